@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a profile needs; only what is missing, so a second run does nothing.
+# Usage: scripts/install-deps.sh [run|test|bench|fuzz]...
+set -euo pipefail
+
+run_pkgs=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlcipher-dev
+  libsodium-dev fonts-dejavu-core)
+test_pkgs=(sqlcipher xvfb xdotool trayer util-linux)
+bench_pkgs=(libbenchmark-dev sqlcipher)
+fuzz_pkgs=(clang libclang-rt-dev)
+
+wanted=()
+[ $# -gt 0 ] || set -- run
+for profile in "$@"; do
+  case "$profile" in
+  run) wanted+=("${run_pkgs[@]}") ;;
+  test) wanted+=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
+  bench) wanted+=("${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
+  fuzz) wanted+=("${run_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
+  *)
+    echo "unknown profile: $profile" >&2
+    exit 2
+    ;;
+  esac
+done
+
+missing=()
+for pkg in "${wanted[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+    case " ${missing[*]-} " in *" $pkg "*) ;; *) missing+=("$pkg") ;; esac
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || {
+    echo "need root or sudo to install: ${missing[*]}" >&2
+    exit 1
+  }
+  sudo=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -q
+"${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,95 @@
+#include "data/Connection.h"
+
+#include "data/DbError.h"
+#include "data/SqliteDb.h"
+
+#include <QStringList>
+
+namespace data {
+namespace {
+
+// Keys we understand; a ";" only ends a value when one of these follows it, so a path may hold ";".
+const QStringList& knownKeys() {
+    static const QStringList keys = {
+        QStringLiteral("Provider"),       QStringLiteral("Data Source"),
+        QStringLiteral("Persist Security Info"), QStringLiteral("Jet OLEDB:Database Password"),
+        QStringLiteral("User ID"),        QStringLiteral("Password"),
+        QStringLiteral("Mode"),
+    };
+    return keys;
+}
+
+qsizetype keyAt(const QString& text, qsizetype pos, QString* key) {
+    for (const QString& k : knownKeys()) {
+        if (QStringView(text).mid(pos).startsWith(QString(k + QLatin1Char('=')), Qt::CaseInsensitive)) {
+            *key = k;
+            return k.size() + 1;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+ConnectionString ConnectionString::parse(const QString& text) {
+    ConnectionString cs;
+    qsizetype pos = 0;
+    bool haveSource = false;
+    while (pos < text.size()) {
+        QString key;
+        const qsizetype keyLen = keyAt(text, pos, &key);
+        if (keyLen < 0) {
+            // Unknown key: skip to the next ";".
+            const qsizetype next = text.indexOf(QLatin1Char(';'), pos);
+            if (next < 0)
+                break;
+            pos = next + 1;
+            continue;
+        }
+        qsizetype end = pos + keyLen;
+        QString unused;
+        for (;;) {
+            end = text.indexOf(QLatin1Char(';'), end);
+            if (end < 0 || keyAt(text, end + 1, &unused) >= 0 || end + 1 == text.size())
+                break;
+            ++end;
+        }
+        const qsizetype stop = end < 0 ? text.size() : end;
+        const QString value = text.mid(pos + keyLen, stop - pos - keyLen);
+        if (key == QLatin1String("Provider")) {
+            cs.provider = value;
+        } else if (key == QLatin1String("Data Source")) {
+            cs.dataSource = value;
+            haveSource = true;
+        } else if (key == QLatin1String("Jet OLEDB:Database Password")) {
+            cs.password = value;
+        }
+        pos = stop + 1;
+    }
+    if (!haveSource || cs.dataSource.isEmpty())
+        throw DbError(DbError::Kind::Usage, QStringLiteral("The connection string names no Data Source."));
+    return cs;
+}
+
+Connection::Connection() = default;
+Connection::~Connection() { Close(); }
+
+void Connection::Open(const QString& connectionString, const QString&, const QString&, int) {
+    if (State() == adStateOpen)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Operation is not allowed when the object is open."));
+    const ConnectionString cs = ConnectionString::parse(connectionString);
+    auto shared = std::make_shared<Shared>();
+    shared->db = std::make_unique<SqliteDb>(cs.dataSource, cs.password);
+    shared_ = std::move(shared);
+    dataSource_ = cs.dataSource;
+}
+
+int Connection::State() const { return shared_ && shared_->db ? adStateOpen : adStateClosed; }
+
+void Connection::Close() {
+    if (shared_)
+        shared_->db.reset();
+    shared_.reset();
+}
+
+} // namespace data

@@ -1,0 +1,49 @@
+// A window's own connection to the database file, opened with the program's connection string.
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace data {
+
+class SqliteDb;
+
+struct ConnectionString {
+    QString provider;
+    QString dataSource;
+    QString password; // "Jet OLEDB:Database Password"
+
+    // Throws DbError when Data Source is missing.
+    static ConnectionString parse(const QString& text);
+};
+
+class Connection {
+public:
+    enum State { adStateClosed = 0, adStateOpen = 1 };
+
+    Connection();
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Throws DbError: missing file, wrong password, damaged file, already open.
+    void Open(const QString& connectionString, const QString& userId = {}, const QString& password = {},
+              int options = -1);
+    int State() const;
+    // Releases the file; recordsets opened on this connection close with it.
+    void Close();
+
+    const QString& dataSource() const { return dataSource_; }
+
+    // Shared with the recordsets of this connection; empty while closed.
+    struct Shared {
+        std::unique_ptr<SqliteDb> db;
+    };
+    std::shared_ptr<Shared> shared() const { return shared_; }
+
+private:
+    std::shared_ptr<Shared> shared_;
+    QString dataSource_;
+};
+
+} // namespace data

@@ -1,0 +1,27 @@
+// Whole-file maintenance: compacting into a new file and opening a database for the version update.
+#pragma once
+
+#include "data/Database.h"
+
+#include <QString>
+#include <memory>
+
+namespace data {
+
+class DBEngine {
+public:
+    enum { dbEncrypt = 2 };
+
+    // Writes a compacted copy of source to destination, which must not exist. A locale carries the
+    // password as ";pwd=<password>"; ";pwd=" or an empty locale means none. Throws DbError; on failure
+    // no destination file is left behind.
+    static void CompactDatabase(const QString& source, const QString& destination,
+                                const QString& destinationLocale = {}, int options = 0,
+                                const QString& sourceLocale = {});
+    // Opens a database that has no password. Throws DbError.
+    static std::unique_ptr<Database> OpenDatabase(const QString& path);
+
+    static QString passwordFromLocale(const QString& locale);
+};
+
+} // namespace data

@@ -1,0 +1,31 @@
+// A database opened for maintenance (the version update): table names and two statement shapes.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+namespace data {
+
+class SqliteDb;
+
+class Database {
+public:
+    explicit Database(std::unique_ptr<SqliteDb> db);
+    ~Database();
+
+    // The user tables; the engine's own bookkeeping tables are not listed.
+    QStringList TableDefs() const;
+    // "Delete * from T", or "Insert into [path].T select * from [T]" (columns matched by name).
+    // Throws DbError for anything else or when the statement fails.
+    void Execute(const QString& sql);
+    void Close();
+
+private:
+    void insertInto(const QString& targetPath, const QString& targetTable, const QString& sourceTable);
+    SqliteDb& db() const;
+
+    std::unique_ptr<SqliteDb> db_;
+};
+
+} // namespace data

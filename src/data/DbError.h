@@ -1,0 +1,46 @@
+// Data store errors: the description text is what the windows show or compare.
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace data {
+
+// The engine's own words, so the windows read them exactly as they expect.
+namespace ErrorText {
+inline const QString ReadOnly = QStringLiteral("Cannot update.  Database or object is read-only.");
+inline const QString FieldTooSmall =
+    QStringLiteral("The field is too small to accept the amount of data you attempted to add.  "
+                   "Try inserting or pasting less data.");
+inline const QString NotValidPassword = QStringLiteral("Not a valid password.");
+inline const QString NoCurrentRecord = QStringLiteral(
+    "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a "
+    "current record.");
+inline const QString ObjectClosed = QStringLiteral("Operation is not allowed when the object is closed.");
+inline const QString ItemNotFound =
+    QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal.");
+inline const QString OutOfRange = QStringLiteral(
+    "Arguments are of the wrong type, are out of acceptable range, or are in conflict with one another.");
+inline const QString DataTypeMismatch = QStringLiteral("Data type mismatch in criteria expression.");
+inline const QString Locked = QStringLiteral("Could not update; currently locked.");
+inline const QString DatabaseExists = QStringLiteral("Database already exists.");
+QString couldNotFindFile(const QString& path);
+QString unrecognizedFormat(const QString& path);
+QString cannotFindTable(const QString& table);
+} // namespace ErrorText
+
+class DbError : public std::runtime_error {
+public:
+    enum class Kind { ReadOnly, TooLong, WrongPassword, MissingFile, Damaged, Criteria, Usage, Engine };
+
+    DbError(Kind kind, const QString& description);
+
+    Kind kind() const { return kind_; }
+    const QString& description() const { return description_; }
+
+private:
+    Kind kind_;
+    QString description_;
+};
+
+} // namespace data

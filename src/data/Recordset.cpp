@@ -1,0 +1,521 @@
+#include "data/Recordset.h"
+
+#include "data/DbError.h"
+#include "data/SqliteDb.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+
+namespace data {
+namespace {
+
+QString tableFromSource(const QString& source) {
+    static const QRegularExpression select(
+        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))\\s*;?\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = select.match(source);
+    if (!m.hasMatch())
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("Only \"Select * from <table>\" can open a recordset, not \"%1\".").arg(source));
+    return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
+}
+
+bool isNumeric(const QVariant& v) {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// ---- Field
+
+QVariant Field::Value() const { return rs_->value(index_); }
+void Field::setValue(const QVariant& value) { rs_->setValue(index_, value); }
+QString Field::Name() const { return rs_->columns_[index_].name; }
+ColumnType Field::Type() const { return rs_->columns_[index_].type; }
+int Field::DefinedSize() const { return rs_->columns_[index_].size; }
+
+qint64 Field::ActualSize() const {
+    const QVariant v = Value();
+    if (v.isNull())
+        return 0;
+    switch (Type()) {
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        return v.toString().size();
+    case ColumnType::Ole:
+        return v.toByteArray().size();
+    case ColumnType::YesNo:
+        return 2;
+    case ColumnType::DateTime:
+        return 8;
+    case ColumnType::AutoNumber:
+    case ColumnType::Long:
+        return 4;
+    }
+    return 0;
+}
+
+// ---- Recordset
+
+Recordset::Recordset() = default;
+Recordset::~Recordset() = default;
+
+SqliteDb& Recordset::db() const {
+    if (!conn_ || !conn_->db)
+        throw DbError(DbError::Kind::Usage, ErrorText::ObjectClosed);
+    return *conn_->db;
+}
+
+void Recordset::requireOpen() const { (void)db(); }
+
+int Recordset::State() const { return conn_ && conn_->db ? adStateOpen : adStateClosed; }
+
+void Recordset::Open(const QString& source, const Connection& connection, int, int, int) {
+    if (State() == adStateOpen)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Operation is not allowed when the object is open."));
+    const QString table = tableFromSource(source);
+    auto shared = connection.shared();
+    if (!shared || !shared->db)
+        throw DbError(DbError::Kind::Usage, ErrorText::ObjectClosed);
+    SqliteDb& sql = *shared->db;
+
+    QList<Column> columns;
+    {
+        Statement info(sql, QStringLiteral("PRAGMA table_info(%1)").arg(schema::quoted(table)), false);
+        while (info.step()) {
+            columns.append(schema::columnFromDeclaration(info.value(1, ColumnType::Memo).toString(),
+                                                         info.value(2, ColumnType::Memo).toString(),
+                                                         info.int64(5) != 0));
+        }
+    }
+    if (columns.isEmpty())
+        throw DbError(DbError::Kind::Usage, ErrorText::cannotFindTable(table));
+
+    std::vector<QVariant> cells;
+    std::vector<qint64> rowids;
+    {
+        Statement rows(sql, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(schema::quoted(table)),
+                       false);
+        const int n = int(columns.size());
+        while (rows.step()) {
+            rowids.push_back(rows.int64(0));
+            for (int i = 0; i < n; ++i)
+                cells.push_back(rows.value(i + 1, columns[i].type));
+        }
+    }
+
+    conn_ = std::move(shared);
+    table_ = table;
+    columns_ = std::move(columns);
+    cells_ = std::move(cells);
+    rowids_ = std::move(rowids);
+    deleted_.assign(rowids_.size(), 0);
+    sort_.clear();
+    sortColumn_ = -1;
+    filter_.clear();
+    matcher_.reset();
+    mode_ = EditMode::None;
+    rebuildOrder();
+    rebuildView();
+    moveToFirst();
+}
+
+void Recordset::Close() {
+    conn_.reset();
+    table_.clear();
+    columns_.clear();
+    cells_.clear();
+    rowids_.clear();
+    deleted_.clear();
+    order_.clear();
+    view_.clear();
+    matcher_.reset();
+    sort_.clear();
+    filter_.clear();
+    sortColumn_ = -1;
+    mode_ = EditMode::None;
+    buffer_.clear();
+    dirty_.clear();
+    cur_ = 0;
+    onDeleted_ = false;
+}
+
+void Recordset::rebuildOrder() {
+    order_.clear();
+    order_.reserve(rowids_.size());
+    for (int r = 0; r < int(rowids_.size()); ++r) {
+        if (!deleted_[r])
+            order_.push_back(r);
+    }
+    if (sortColumn_ < 0)
+        return;
+    // Keys once per row; the sort is stable so ties keep table (ID) order.
+    std::vector<SortKey> keys(rowids_.size());
+    for (int r : order_) {
+        const QVariant& v = rowCells(r)[sortColumn_];
+        if (v.isNull())
+            keys[r] = {0, 0.0, {}};
+        else if (isNumeric(v))
+            keys[r] = {1, v.typeId() == QMetaType::Bool ? (v.toBool() ? -1.0 : 0.0) : v.toDouble(), {}};
+        else
+            keys[r] = {2, 0.0, v.toString().toCaseFolded()};
+    }
+    const bool desc = sortDescending_;
+    std::stable_sort(order_.begin(), order_.end(), [&keys, desc](int a, int b) {
+        const SortKey& x = keys[desc ? b : a];
+        const SortKey& y = keys[desc ? a : b];
+        if (x.rank != y.rank)
+            return x.rank < y.rank;
+        if (x.rank == 1)
+            return x.number < y.number;
+        return x.text < y.text;
+    });
+}
+
+void Recordset::rebuildView() {
+    if (!matcher_) {
+        view_ = order_;
+        return;
+    }
+    view_.clear();
+    for (int r : order_) {
+        if (matcher_->matches(rowCells(r)))
+            view_.push_back(r);
+    }
+}
+
+void Recordset::moveToFirst() {
+    cur_ = 0;
+    onDeleted_ = false;
+}
+
+void Recordset::setSort(const QString& spec) {
+    requireOpen();
+    commitPending();
+    const QStringList words = spec.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int column = -1;
+    bool desc = false;
+    if (!words.isEmpty()) {
+        QString name = words.first();
+        if (name.startsWith(QLatin1Char('[')) && name.endsWith(QLatin1Char(']')))
+            name = name.mid(1, name.size() - 2);
+        for (int i = 0; i < columns_.size(); ++i) {
+            if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+                column = i;
+        }
+        const bool badOrder = words.size() > 2 ||
+                              (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
+                               words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0);
+        if (column < 0 || badOrder)
+            throw DbError(DbError::Kind::Usage, ErrorText::ItemNotFound);
+        desc = words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    }
+    sort_ = spec;
+    sortColumn_ = column;
+    sortDescending_ = desc;
+    rebuildOrder();
+    rebuildView();
+    moveToFirst();
+}
+
+void Recordset::setFilter(const QString& criteria) {
+    requireOpen();
+    commitPending();
+    if (criteria.trimmed().isEmpty()) {
+        setFilter(0);
+        return;
+    }
+    // Parse and bind before touching anything: a bad filter leaves the old one in force.
+    RowMatcher matcher(Criteria::parse(criteria), columns_);
+    matcher_.emplace(std::move(matcher));
+    filter_ = criteria;
+    rebuildView();
+    moveToFirst();
+}
+
+void Recordset::setFilter(int none) {
+    requireOpen();
+    if (none != 0)
+        throw DbError(DbError::Kind::Usage, ErrorText::OutOfRange);
+    commitPending();
+    matcher_.reset();
+    filter_.clear();
+    rebuildView();
+    moveToFirst();
+}
+
+void Recordset::Find(const QString& criteria, int skipRecords, int searchDirection) {
+    requireOpen();
+    commitPending();
+    const RowMatcher matcher(Criteria::parse(criteria), columns_);
+    const qsizetype n = qsizetype(view_.size());
+    const int step = searchDirection == adSearchBackward ? -1 : 1;
+    qsizetype i;
+    if (onDeleted_)
+        i = step > 0 ? cur_ : cur_ - 1;
+    else if (cur_ < 0)
+        i = step > 0 ? 0 : -1;
+    else
+        i = cur_;
+    if (i >= 0 && i < n)
+        i += qsizetype(skipRecords) * step;
+    onDeleted_ = false;
+    for (; i >= 0 && i < n; i += step) {
+        if (matcher.matches(rowCells(view_[i]))) {
+            cur_ = i;
+            return;
+        }
+    }
+    cur_ = step > 0 ? n : -1;
+}
+
+int Recordset::RecordCount() const {
+    requireOpen();
+    return int(view_.size());
+}
+
+bool Recordset::Eof() const {
+    requireOpen();
+    if (mode_ == EditMode::Add)
+        return false;
+    return view_.empty() || cur_ >= qsizetype(view_.size());
+}
+
+bool Recordset::Bof() const {
+    requireOpen();
+    if (mode_ == EditMode::Add)
+        return false;
+    return view_.empty() || cur_ < 0;
+}
+
+bool Recordset::hasCurrentRow() const {
+    return !onDeleted_ && cur_ >= 0 && cur_ < qsizetype(view_.size());
+}
+
+int Recordset::currentRow() const {
+    if (!hasCurrentRow())
+        throw DbError(DbError::Kind::Usage, ErrorText::NoCurrentRecord);
+    return view_[cur_];
+}
+
+int Recordset::AbsolutePosition() const {
+    requireOpen();
+    if (mode_ == EditMode::Add || onDeleted_)
+        return adPosUnknown;
+    if (view_.empty() || cur_ < 0)
+        return adPosBOF;
+    if (cur_ >= qsizetype(view_.size()))
+        return adPosEOF;
+    return int(cur_ + 1);
+}
+
+void Recordset::setAbsolutePosition(int position) {
+    requireOpen();
+    commitPending();
+    if (position < 1 || position > qsizetype(view_.size()))
+        throw DbError(DbError::Kind::Usage, ErrorText::OutOfRange);
+    cur_ = position - 1;
+    onDeleted_ = false;
+}
+
+void Recordset::MoveFirst() {
+    requireOpen();
+    commitPending();
+    moveToFirst();
+}
+
+void Recordset::MoveLast() {
+    requireOpen();
+    commitPending();
+    cur_ = qsizetype(view_.size()) - 1;
+    onDeleted_ = false;
+}
+
+void Recordset::MoveNext() {
+    requireOpen();
+    commitPending();
+    if (Eof())
+        throw DbError(DbError::Kind::Usage, ErrorText::NoCurrentRecord);
+    if (onDeleted_)
+        onDeleted_ = false; // cur_ already names the row after the deleted one
+    else
+        ++cur_;
+}
+
+void Recordset::MovePrevious() {
+    requireOpen();
+    commitPending();
+    if (Bof())
+        throw DbError(DbError::Kind::Usage, ErrorText::NoCurrentRecord);
+    --cur_;
+    onDeleted_ = false;
+}
+
+Field Recordset::Fields(const QString& name) {
+    requireOpen();
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return Field(this, i);
+    }
+    throw DbError(DbError::Kind::Usage, ErrorText::ItemNotFound);
+}
+
+Field Recordset::Fields(int index) {
+    requireOpen();
+    if (index < 0 || index >= columns_.size())
+        throw DbError(DbError::Kind::Usage, ErrorText::ItemNotFound);
+    return Field(this, index);
+}
+
+int Recordset::FieldCount() const {
+    requireOpen();
+    return int(columns_.size());
+}
+
+QVariant Recordset::value(int column) const {
+    requireOpen();
+    if (mode_ != EditMode::None)
+        return buffer_[column];
+    return rowCells(currentRow())[column];
+}
+
+void Recordset::setValue(int column, const QVariant& value) {
+    requireOpen();
+    if (columns_[column].type == ColumnType::AutoNumber)
+        throw DbError(DbError::Kind::Usage, QStringLiteral("Field '%1' cannot be updated.").arg(columns_[column].name));
+    if (mode_ == EditMode::None) {
+        const QVariant* row = rowCells(currentRow());
+        const QVariant stored = coerceForColumn(columns_[column], value); // a bad value leaves no edit behind
+        buffer_.assign(row, row + columns_.size());
+        dirty_.assign(columns_.size(), 0);
+        mode_ = EditMode::Edit;
+        buffer_[column] = stored;
+    } else {
+        buffer_[column] = coerceForColumn(columns_[column], value);
+    }
+    dirty_[column] = 1;
+}
+
+void Recordset::AddNew() {
+    requireOpen();
+    commitPending();
+    curBeforeAdd_ = cur_;
+    buffer_.assign(columns_.size(), QVariant());
+    dirty_.assign(columns_.size(), 0);
+    mode_ = EditMode::Add;
+    onDeleted_ = false;
+}
+
+void Recordset::discardPending() {
+    if (mode_ == EditMode::Add)
+        cur_ = curBeforeAdd_;
+    mode_ = EditMode::None;
+    buffer_.clear();
+    dirty_.clear();
+}
+
+void Recordset::CancelUpdate() {
+    requireOpen();
+    discardPending();
+}
+
+void Recordset::commitPending() {
+    if (mode_ != EditMode::None)
+        Update();
+}
+
+void Recordset::Update() {
+    SqliteDb& sql = db();
+    if (mode_ == EditMode::None)
+        return;
+    QStringList names;
+    QList<int> changed;
+    for (int i = 0; i < columns_.size(); ++i) {
+        if (dirty_[i]) {
+            names.append(schema::quoted(columns_[i].name));
+            changed.append(i);
+        }
+    }
+    try {
+        if (mode_ == EditMode::Edit) {
+            const int row = view_[cur_];
+            if (!changed.isEmpty()) {
+                QStringList sets;
+                for (const QString& n : names)
+                    sets.append(n + QStringLiteral(" = ?"));
+                Statement st(sql,
+                             QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                 .arg(schema::quoted(table_), sets.join(QStringLiteral(", "))),
+                             true);
+                int p = 1;
+                for (int i : changed)
+                    st.bind(p++, buffer_[i]);
+                st.bind(p, rowids_[row]);
+                st.step();
+                if (sql.changes() == 0)
+                    throw DbError(DbError::Kind::Engine,
+                                  QStringLiteral("Row cannot be located for updating. Some values may have "
+                                                 "been changed since it was last read."));
+                std::copy(buffer_.begin(), buffer_.end(), cells_.begin() + qsizetype(row) * columns_.size());
+            }
+        } else {
+            const QString sqlText =
+                changed.isEmpty()
+                    ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(schema::quoted(table_))
+                    : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(schema::quoted(table_), names.join(QStringLiteral(", ")),
+                               QStringList(changed.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+            Statement st(sql, sqlText, true);
+            int p = 1;
+            for (int i : changed)
+                st.bind(p++, buffer_[i]);
+            st.step();
+            const qint64 rowid = sql.lastInsertRowid();
+            for (int i = 0; i < columns_.size(); ++i) {
+                if (columns_[i].type == ColumnType::AutoNumber)
+                    buffer_[i] = int(rowid);
+            }
+            const int row = int(rowids_.size());
+            rowids_.push_back(rowid);
+            deleted_.push_back(0);
+            cells_.insert(cells_.end(), buffer_.begin(), buffer_.end());
+            // Like a client cursor: the new row joins the end of the set and is current.
+            order_.push_back(row);
+            view_.push_back(row);
+            curBeforeAdd_ = qsizetype(view_.size()) - 1;
+        }
+    } catch (...) {
+        discardPending(); // the file was not changed, so the snapshot goes back to what it holds
+        throw;
+    }
+    discardPending();
+}
+
+void Recordset::Delete(int affectRecords) {
+    SqliteDb& sql = db();
+    if (affectRecords != adAffectCurrent)
+        throw DbError(DbError::Kind::Usage, ErrorText::OutOfRange);
+    if (mode_ == EditMode::Add) {
+        discardPending();
+        return;
+    }
+    discardPending();
+    const int row = currentRow();
+    Statement st(sql, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(schema::quoted(table_)), true);
+    st.bind(1, rowids_[row]);
+    st.step();
+    deleted_[row] = 1;
+    order_.erase(std::find(order_.begin(), order_.end(), row));
+    view_.erase(view_.begin() + cur_);
+    onDeleted_ = true;
+}
+
+} // namespace data

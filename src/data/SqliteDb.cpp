@@ -1,0 +1,232 @@
+#include "data/SqliteDb.h"
+
+#include "data/DbError.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <sqlcipher/sqlite3.h>
+
+namespace data {
+namespace {
+
+constexpr int BusyTimeoutMs = 5000;
+constexpr qint64 CipherPageSize = 1024;
+
+QByteArray utf8(const QString& s) { return s.toUtf8(); }
+
+} // namespace
+
+SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(path) {
+    const QFileInfo info(path);
+    if (mode == Mode::OpenExisting) {
+        if (!info.exists() || info.isDir())
+            throw DbError(DbError::Kind::MissingFile, ErrorText::couldNotFindFile(path));
+        // An empty or truncated file is never a database of ours (SQLCipher would treat it as new).
+        if (info.size() == 0 || (!key.isEmpty() && info.size() % CipherPageSize != 0))
+            throw DbError(DbError::Kind::Damaged, ErrorText::unrecognizedFormat(path));
+    }
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX |
+                      (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    int rc = sqlite3_open_v2(utf8(path).constData(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const bool creating = mode == Mode::Create;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (creating && (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY))
+            throw DbError(DbError::Kind::ReadOnly, ErrorText::ReadOnly);
+        throw DbError(DbError::Kind::MissingFile, ErrorText::couldNotFindFile(path));
+    }
+    sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    if (!key.isEmpty()) {
+        const QByteArray k = utf8(key);
+        sqlite3_key(db_, k.constData(), k.size());
+    }
+    // The key is only checked when the first page is read.
+    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = rc;
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        if (code == SQLITE_NOTADB && !key.isEmpty())
+            throw DbError(DbError::Kind::WrongPassword, ErrorText::NotValidPassword);
+        if (code == SQLITE_NOTADB || code == SQLITE_CORRUPT)
+            throw DbError(DbError::Kind::Damaged, ErrorText::unrecognizedFormat(path));
+        if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            throw DbError(DbError::Kind::Engine, ErrorText::Locked);
+        throw DbError(DbError::Kind::Engine, ErrorText::couldNotFindFile(path));
+    }
+}
+
+SqliteDb::~SqliteDb() { sqlite3_close_v2(db_); }
+
+void SqliteDb::exec(const QString& sql, bool writing) {
+    const int rc = sqlite3_exec(db_, utf8(sql).constData(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, writing);
+}
+
+bool SqliteDb::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+int SqliteDb::changes() const { return sqlite3_changes(db_); }
+qint64 SqliteDb::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+
+void SqliteDb::fail(int rc, bool writing) const {
+    const int primary = rc & 0xff;
+    const int extended = sqlite3_extended_errcode(db_);
+    if (primary == SQLITE_READONLY || (writing && primary == SQLITE_CANTOPEN) ||
+        (writing && primary == SQLITE_IOERR && readOnly()))
+        throw DbError(DbError::Kind::ReadOnly, ErrorText::ReadOnly);
+    if (extended == SQLITE_CONSTRAINT_CHECK)
+        throw DbError(DbError::Kind::TooLong, ErrorText::FieldTooSmall);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        throw DbError(DbError::Kind::Engine, ErrorText::Locked);
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        throw DbError(DbError::Kind::Damaged, ErrorText::unrecognizedFormat(path_));
+    throw DbError(DbError::Kind::Engine, QString::fromUtf8(sqlite3_errmsg(db_)));
+}
+
+Statement::Statement(const SqliteDb& db, const QString& sql, bool writing) : db_(db), writing_(writing) {
+    const QByteArray text = utf8(sql);
+    const int rc = sqlite3_prepare_v2(db.handle(), text.constData(), int(text.size()), &stmt_, nullptr);
+    if (rc != SQLITE_OK)
+        db.fail(rc, writing);
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+void Statement::bind(int position, const QVariant& value) {
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(stmt_, position);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int(stmt_, position, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            rc = sqlite3_bind_int64(stmt_, position, value.toLongLong());
+            break;
+        case QMetaType::Double:
+            rc = sqlite3_bind_double(stmt_, position, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(stmt_, position, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                     SQLITE_TRANSIENT);
+            break;
+        }
+        case QMetaType::QDateTime: {
+            const QByteArray text = utf8(value.toDateTime().toString(Qt::ISODate));
+            rc = sqlite3_bind_text64(stmt_, position, text.constData(), sqlite3_uint64(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        default: {
+            const QByteArray text = utf8(value.toString());
+            rc = sqlite3_bind_text64(stmt_, position, text.constData(), sqlite3_uint64(text.size()),
+                                     SQLITE_TRANSIENT, SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        db_.fail(rc, writing_);
+}
+
+bool Statement::step() {
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    db_.fail(rc, writing_);
+}
+
+int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+
+QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+
+qint64 Statement::int64(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+QVariant Statement::value(int i, ColumnType type) const {
+    const int storage = sqlite3_column_type(stmt_, i);
+    if (storage == SQLITE_NULL)
+        return {};
+    switch (type) {
+    case ColumnType::AutoNumber:
+    case ColumnType::Long:
+        return int(sqlite3_column_int64(stmt_, i));
+    case ColumnType::YesNo:
+        return sqlite3_column_int64(stmt_, i) != 0;
+    case ColumnType::Ole: {
+        const void* blob = sqlite3_column_blob(stmt_, i);
+        return QByteArray(static_cast<const char*>(blob), sqlite3_column_bytes(stmt_, i));
+    }
+    case ColumnType::DateTime:
+        if (storage == SQLITE_TEXT)
+            return QDateTime::fromString(QString::fromUtf8(reinterpret_cast<const char*>(
+                                                               sqlite3_column_text(stmt_, i)),
+                                                           sqlite3_column_bytes(stmt_, i)),
+                                         Qt::ISODate);
+        return sqlite3_column_double(stmt_, i);
+    case ColumnType::Text:
+    case ColumnType::Memo:
+        break;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i));
+}
+
+QVariant coerceForColumn(const Column& column, const QVariant& value) {
+    if (value.isNull())
+        return {};
+    switch (column.type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        const QString text = value.toString();
+        if (column.type == ColumnType::Text && text.size() > column.size)
+            throw DbError(DbError::Kind::TooLong, ErrorText::FieldTooSmall);
+        return text;
+    }
+    case ColumnType::AutoNumber:
+    case ColumnType::Long: {
+        if (value.typeId() == QMetaType::Bool)
+            return value.toBool() ? -1 : 0;
+        bool ok = false;
+        const qlonglong n = value.toLongLong(&ok);
+        if (!ok || n < std::numeric_limits<qint32>::min() || n > std::numeric_limits<qint32>::max())
+            throw DbError(DbError::Kind::Usage, ErrorText::OutOfRange);
+        return int(n);
+    }
+    case ColumnType::YesNo: {
+        if (value.typeId() == QMetaType::QString) {
+            const QString s = value.toString().trimmed();
+            if (s.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 ||
+                s.compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0)
+                return true;
+            if (s.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 ||
+                s.compare(QLatin1String("No"), Qt::CaseInsensitive) == 0)
+                return false;
+            bool ok = false;
+            const double n = s.toDouble(&ok);
+            if (!ok)
+                throw DbError(DbError::Kind::Usage, ErrorText::OutOfRange);
+            return n != 0;
+        }
+        return value.toBool();
+    }
+    case ColumnType::DateTime:
+        if (value.typeId() == QMetaType::QDateTime || value.typeId() == QMetaType::Double)
+            return value;
+        if (const QDateTime dt = QDateTime::fromString(value.toString(), Qt::ISODate); dt.isValid())
+            return dt;
+        throw DbError(DbError::Kind::Usage, ErrorText::OutOfRange);
+    case ColumnType::Ole:
+        return value.toByteArray();
+    }
+    return value;
+}
+
+} // namespace data

@@ -1,0 +1,62 @@
+// One SQLCipher handle and its statements; maps engine failures to the descriptions callers expect.
+#pragma once
+
+#include "data/Schema.h"
+
+#include <QString>
+#include <QVariant>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace data {
+
+class SqliteDb {
+public:
+    enum class Mode { OpenExisting, Create };
+
+    // An empty key opens (or creates) a plaintext file. Throws DbError.
+    SqliteDb(const QString& path, const QString& key, Mode mode = Mode::OpenExisting);
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    void exec(const QString& sql, bool writing = true);
+    bool readOnly() const;
+    int changes() const;
+    qint64 lastInsertRowid() const;
+    sqlite3* handle() const { return db_; }
+    const QString& path() const { return path_; }
+
+    // Throws the DbError that stands for the engine's result code rc.
+    [[noreturn]] void fail(int rc, bool writing) const;
+
+private:
+    QString path_;
+    sqlite3* db_ = nullptr;
+};
+
+class Statement {
+public:
+    Statement(const SqliteDb& db, const QString& sql, bool writing);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    void bind(int position, const QVariant& value); // position counts from 1
+    bool step();                                    // true while a row is available
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i, ColumnType type) const;
+    qint64 int64(int i) const;
+
+private:
+    const SqliteDb& db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    bool writing_;
+};
+
+// Turns a value of any accepted kind into what the column stores; throws DbError when it does not fit.
+QVariant coerceForColumn(const Column& column, const QVariant& value);
+
+} // namespace data
