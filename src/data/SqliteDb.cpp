@@ -25,8 +25,9 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
         if (info.size() == 0 || (!key.isEmpty() && info.size() % CipherPageSize != 0))
             throw DbError(DbError::Kind::Damaged, ErrorText::unrecognizedFormat(path));
     }
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX |
-                      (mode == Mode::Create ? SQLITE_OPEN_CREATE : 0);
+    // CREATE also for existing files (checked above): attached databases inherit these flags, and
+    // compaction attaches a destination that does not exist yet.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
     int rc = sqlite3_open_v2(utf8(path).constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const bool creating = mode == Mode::Create;

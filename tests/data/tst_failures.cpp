@@ -1,0 +1,238 @@
+#include "TestDb.h"
+
+#include "data/DBEngine.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <unistd.h>
+
+using data::Recordset;
+
+namespace {
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// A folder that really cannot be written: a read-only bind mount when running as root (root ignores
+// permissions), otherwise a folder without write permission.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const QString& source) : source_(source) {
+        if (geteuid() == 0) {
+            path_ = source + QStringLiteral("-ro");
+            QDir().mkpath(path_);
+            mounted_ = QProcess::execute(QStringLiteral("mount"),
+                                         {QStringLiteral("--bind"), QStringLiteral("-o"), QStringLiteral("ro"),
+                                          source, path_}) == 0;
+            if (mounted_ && QFileInfo(path_).isWritable()) {
+                // Older mount binaries ignore ro on the first bind; remount to apply it.
+                QProcess::execute(QStringLiteral("mount"),
+                                  {QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), path_});
+            }
+            ok_ = mounted_;
+        } else {
+            path_ = source;
+            for (const QFileInfo& f : QDir(source).entryInfoList(QDir::Files))
+                QFile::setPermissions(f.filePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+            ok_ = QFile::setPermissions(source, QFile::ReadOwner | QFile::ExeOwner);
+        }
+    }
+    ~ReadOnlyFolder() {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {path_});
+        else
+            QFile::setPermissions(source_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    bool ok() const { return ok_; }
+    QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
+
+private:
+    QString source_;
+    QString path_;
+    bool mounted_ = false;
+    bool ok_ = false;
+};
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestFailures : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void openErrors_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("error"); // %1 stands for the path
+        QTest::newRow("wrong password") << "" << "000000000000" << data::ErrorText::NotValidPassword;
+        QTest::newRow("password differs in one digit") << "" << "271828182846" << data::ErrorText::NotValidPassword;
+        QTest::newRow("no password given") << "" << "" << "Unrecognized database format '%1'.";
+        QTest::newRow("missing file") << "remove" << "" << "Could not find file '%1'.";
+        QTest::newRow("empty file") << "empty" << "" << "Unrecognized database format '%1'.";
+        QTest::newRow("cut mid-page") << "cut" << "" << "Unrecognized database format '%1'.";
+        QTest::newRow("random bytes") << "random" << "" << data::ErrorText::NotValidPassword;
+    }
+    void openErrors() {
+        QFETCH(QString, damage);
+        QFETCH(QString, password);
+        QFETCH(QString, error);
+        TestDb db;
+        if (password.isEmpty() && damage.isEmpty())
+            password = QStringLiteral("");
+        else if (password.isEmpty())
+            password = db.password;
+        if (damage == QLatin1String("remove"))
+            QFile::remove(db.path);
+        else if (damage == QLatin1String("empty"))
+            writeBytes(db.path, {});
+        else if (damage == QLatin1String("cut"))
+            QFile::resize(db.path, 3000);
+        else if (damage == QLatin1String("random"))
+            writeBytes(db.path, QByteArray(8192, '\x5a'));
+
+        data::Connection cn;
+        QCOMPARE(errorOf([&] { cn.Open(TestDb::connectionStringFor(db.path, password)); }), error.arg(db.path));
+        QCOMPARE(cn.State(), int(data::Connection::adStateClosed));
+    }
+
+    // A file whose first pages are intact but whose later pages are garbage opens, then fails clearly.
+    void damagedPagesFailClearly() {
+        TestDb db;
+        {
+            data::Connection cn;
+            cn.Open(db.connectionString());
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            for (int i = 0; i < 300; ++i)
+                addNote(rs, QString(200, QLatin1Char('a' + i % 26)), QStringLiteral("Notes"));
+        }
+        QFile f(db.path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const qint64 size = f.size();
+        QVERIFY(size > 40 * 1024);
+        f.seek(size / 2);
+        f.write(QByteArray(8 * 1024, '\x00'));
+        f.close();
+
+        data::Connection cn;
+        QString error;
+        try {
+            cn.Open(db.connectionString());
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+        } catch (const data::DbError& e) {
+            error = e.description();
+        }
+        QCOMPARE(error, QStringLiteral("Unrecognized database format '%1'.").arg(db.path));
+    }
+
+    void readOnlyMedium() {
+        TestDb db;
+        const QByteArray before = fileHash(db.path);
+        ReadOnlyFolder ro(db.dir.path());
+        if (!ro.ok())
+            QSKIP("this machine cannot make a read-only folder");
+        const QString path = ro.filePath(QStringLiteral("Pelmora.mdb"));
+
+        data::Connection cn;
+        cn.Open(TestDb::connectionStringFor(path, db.password));
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Options"), cn);
+        QCOMPARE(rs.Fields(QStringLiteral("Options1")).Value().toString(), QStringLiteral("2010.0"));
+
+        rs.Fields(QStringLiteral("Options4")).setValue(QStringLiteral("N0"));
+        QCOMPARE(errorOf([&] { rs.Update(); }), data::ErrorText::ReadOnly);
+        QCOMPARE(rs.Fields(QStringLiteral("Options4")).Value().toString(), QStringLiteral("Yes"));
+
+        Recordset notes;
+        notes.Open(QStringLiteral("Select * from Notes"), cn);
+        const int count = notes.RecordCount();
+        QCOMPARE(errorOf([&] { addNote(notes, QStringLiteral("x"), QStringLiteral("Notes")); }),
+                 data::ErrorText::ReadOnly);
+        QCOMPARE(notes.RecordCount(), count);
+        QCOMPARE(errorOf([&] { notes.Delete(); }), data::ErrorText::ReadOnly);
+        QCOMPARE(notes.RecordCount(), count);
+
+        QCOMPARE(errorOf([&] {
+                     data::DBEngine::CompactDatabase(path, ro.filePath(QStringLiteral("PelmoraC.mdb")),
+                                                     QStringLiteral(";pwd=") + db.password, 2,
+                                                     QStringLiteral(";pwd=") + db.password);
+                 }),
+                 data::ErrorText::ReadOnly);
+        QCOMPARE(errorOf([&] { data::Template::write(ro.filePath(QStringLiteral("New.mdb")), db.password); }),
+                 data::ErrorText::ReadOnly);
+        cn.Close();
+        QCOMPARE(fileHash(db.path), before);
+        QVERIFY(!QFile::exists(db.dir.filePath(QStringLiteral("PelmoraC.mdb"))));
+        QVERIFY(!QFile::exists(db.dir.filePath(QStringLiteral("New.mdb"))));
+    }
+
+    void tooLongTextIsRejectedBeforeWriting_data() {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<int>("limit");
+        QTest::newRow("Notes.Description") << "Notes" << "Description" << 250;
+        QTest::newRow("Notes.UserID") << "Notes" << "UserID" << 50;
+        QTest::newRow("Options.Options5") << "Options" << "Options5" << 255;
+        QTest::newRow("SubCategory.Description") << "SubCategory" << "Description" << 100;
+        QTest::newRow("FrmFill.LabelFiel9") << "FrmFill" << "LabelFiel9" << 50;
+    }
+    void tooLongTextIsRejectedBeforeWriting() {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(int, limit);
+        TestDb db;
+        data::Connection cn;
+        cn.Open(db.connectionString());
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from ") + table, cn);
+        const int count = rs.RecordCount();
+        rs.AddNew();
+        rs.Fields(column).setValue(QString(limit, QLatin1Char('x')));
+        QCOMPARE(errorOf([&] { rs.Fields(column).setValue(QString(limit + 1, QLatin1Char('x'))); }),
+                 data::ErrorText::FieldTooSmall);
+        rs.Update();
+        QCOMPARE(rs.Fields(column).ActualSize(), qint64(limit));
+        Recordset again;
+        again.Open(QStringLiteral("Select * from ") + table, cn);
+        QCOMPARE(again.RecordCount(), count + 1);
+    }
+
+    void connectionStringParsing_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("program's own")
+            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/app/Pelmora.mdb;Persist Security Info=False;"
+               "Jet OLEDB:Database Password=123456789012"
+            << "/opt/app/Pelmora.mdb" << "123456789012";
+        QTest::newRow("semicolon and blanks in the folder")
+            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/home/a b;c/Pelmora.mdb;Persist Security Info=False;"
+               "Jet OLEDB:Database Password=42"
+            << "/home/a b;c/Pelmora.mdb" << "42";
+        QTest::newRow("no password") << "Data Source=/x.mdb" << "/x.mdb" << "";
+    }
+    void connectionStringParsing() {
+        QFETCH(QString, text);
+        QFETCH(QString, source);
+        QFETCH(QString, password);
+        const auto cs = data::ConnectionString::parse(text);
+        QCOMPARE(cs.dataSource, source);
+        QCOMPARE(cs.password, password);
+        QVERIFY(errorOf([] { data::ConnectionString::parse(QStringLiteral("Provider=x")); }).contains(QLatin1String("Data Source")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFailures)
+#include "tst_failures.moc"

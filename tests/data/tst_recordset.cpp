@@ -1,0 +1,346 @@
+#include "TestDb.h"
+
+using data::Recordset;
+
+Q_DECLARE_METATYPE(QList<int>)
+
+class TestRecordset : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestDb> db;
+    data::Connection cn;
+    QList<int> ids; // IDs of the fixture rows, in insertion order
+
+    // A small Notes table with ties in letter case, a Null description and apostrophes.
+    void fillFixture() {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        while (rs.RecordCount() > 0) {
+            rs.MoveFirst();
+            rs.Delete();
+        }
+        ids.clear();
+        ids << addNote(rs, QStringLiteral("beta"), QStringLiteral("Links"), QStringLiteral("News"))
+            << addNote(rs, QStringLiteral("Alpha"), QStringLiteral("Accounts"))
+            << addNote(rs, QStringLiteral("alpha"), QStringLiteral("Links"), QStringLiteral("Weather"))
+            << addNote(rs, QStringLiteral("Beta"), QStringLiteral("Notes"));
+        rs.AddNew();
+        rs.Fields(QStringLiteral("Category")).setValue(QStringLiteral("Shortcuts"));
+        rs.Update();
+        ids << rs.Fields(QStringLiteral("ID")).Value().toInt()
+            << addNote(rs, QStringLiteral("O'Brien"), QStringLiteral("Accounts"))
+            << addNote(rs, QStringLiteral("gamma"), QStringLiteral("Links"), QStringLiteral("Driver's"));
+    }
+
+    QList<int> visibleIds(Recordset& rs) {
+        QList<int> out;
+        for (const QString& id : descriptions(rs, QStringLiteral("ID")))
+            out.append(ids.indexOf(id.toInt()) + 1); // fixture row number, 1-based
+        return out;
+    }
+
+private Q_SLOTS:
+    void init() {
+        db = std::make_unique<TestDb>();
+        cn.Open(db->connectionString());
+        fillFixture();
+    }
+    void cleanup() {
+        cn.Close();
+        db.reset();
+    }
+
+    void sortAndFilter_data() {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QList<int>>("rows"); // fixture rows 1..7 in the expected order
+
+        // Null first, ties (case only) keep ID order.
+        QTest::newRow("sort by description") << "Description" << "" << QList<int>{5, 2, 3, 1, 4, 7, 6};
+        QTest::newRow("descending keeps ties in ID order")
+            << "Description DESC" << "" << QList<int>{6, 7, 1, 4, 2, 3, 5};
+        QTest::newRow("filter ignores case") << "Description" << "Category='links'" << QList<int>{3, 1, 7};
+        QTest::newRow("table order when unsorted") << "" << "Category='Accounts'" << QList<int>{2, 6};
+        QTest::newRow("doubled apostrophe") << "" << "Description='O''Brien'" << QList<int>{6};
+        QTest::newRow("apostrophe in subcategory") << "" << "SubCategory='Driver''s'" << QList<int>{7};
+        QTest::newRow("two conditions") << "" << "Category='Links' and SubCategory='News'" << QList<int>{1};
+        QTest::newRow("number") << "" << "ID=%4" << QList<int>{4};
+        QTest::newRow("blanks around =") << "" << "Category = 'Notes'" << QList<int>{4};
+        QTest::newRow("Null never equals") << "" << "Description=''" << QList<int>{};
+        QTest::newRow("no match") << "Description" << "Category='Nothing'" << QList<int>{};
+    }
+    void sortAndFilter() {
+        QFETCH(QString, sort);
+        QFETCH(QString, filter);
+        QFETCH(QList<int>, rows);
+        filter.replace(QStringLiteral("%4"), QString::number(ids[3]));
+
+        // Two recordsets opened, sorted and filtered alike list the same rows in the same order.
+        for (int pass = 0; pass < 2; ++pass) {
+            Recordset rs;
+            rs.setCursorLocation(Recordset::adUseClient);
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            rs.setSort(sort);
+            if (!filter.isEmpty())
+                rs.setFilter(filter);
+            QCOMPARE(rs.RecordCount(), rows.size());
+            QCOMPARE(visibleIds(rs), rows);
+        }
+    }
+
+    void filtersReplaceEachOther() {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setSort(QStringLiteral("Description"));
+        rs.setFilter(QStringLiteral("Category='Links'"));
+        QCOMPARE(rs.RecordCount(), 3);
+        rs.setFilter(QStringLiteral("Category='Accounts'"));
+        QCOMPARE(visibleIds(rs), (QList<int>{2, 6}));
+        QCOMPARE(rs.AbsolutePosition(), int(Recordset::adPosEOF));
+
+        // A bad filter raises and leaves the one before in force.
+        QVERIFY(errorOf([&] { rs.setFilter(QStringLiteral("Category='O'Brien'")); }).contains(QLatin1String("Brien")));
+        QCOMPARE(rs.RecordCount(), 2);
+        QVERIFY(errorOf([&] { rs.setFilter(QStringLiteral("Colour='Red'")); }).contains(QLatin1String("Colour")));
+        QCOMPARE(rs.Filter(), QStringLiteral("Category='Accounts'"));
+
+        rs.setFilter(0);
+        QCOMPARE(rs.RecordCount(), 7);
+        QCOMPARE(rs.AbsolutePosition(), 1); // a new filter starts at the first row
+        QCOMPARE(visibleIds(rs), (QList<int>{5, 2, 3, 1, 4, 7, 6}));
+    }
+
+    void find_data() {
+        QTest::addColumn<QString>("criteria");
+        QTest::addColumn<int>("start");    // position to start from (1-based, in description order)
+        QTest::addColumn<int>("expected"); // position found, or 0 for no match
+        // Order: 1 Null, 2 Alpha, 3 alpha, 4 beta, 5 Beta, 6 gamma, 7 O'Brien
+        QTest::newRow("from the first row") << "Description Like '*ph*'" << 1 << 2;
+        QTest::newRow("current row counts") << "Description Like '*ph*'" << 3 << 3;
+        QTest::newRow("from the middle") << "Description Like '*a*'" << 4 << 4;
+        QTest::newRow("case ignored") << "Description Like '*GAM*'" << 1 << 6;
+        QTest::newRow("doubled apostrophe") << "Description Like '*''b*'" << 1 << 7;
+        QTest::newRow("no match after start") << "Description Like '*alp*'" << 4 << 0;
+        QTest::newRow("no match at all") << "Description Like '*zzz*'" << 1 << 0;
+        QTest::newRow("empty pattern matches all but Null") << "Description Like '**'" << 1 << 2;
+        QTest::newRow("prefix pattern") << "Description Like 'b*'" << 1 << 4;
+        QTest::newRow("equality") << "Category='Notes'" << 1 << 5;
+    }
+    void find() {
+        QFETCH(QString, criteria);
+        QFETCH(int, start);
+        QFETCH(int, expected);
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setSort(QStringLiteral("Description"));
+        rs.setAbsolutePosition(start);
+        rs.Find(criteria);
+        if (expected == 0) {
+            QVERIFY(rs.Eof());
+            QVERIFY(rs.AbsolutePosition() <= 0);
+            QCOMPARE(errorOf([&] { rs.Fields(QStringLiteral("ID")).Value(); }), data::ErrorText::NoCurrentRecord);
+        } else {
+            QCOMPARE(rs.AbsolutePosition(), expected);
+        }
+    }
+
+    void findWithBadCriteriaKeepsPosition() {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setSort(QStringLiteral("Description"));
+        rs.setAbsolutePosition(4);
+        const QString error = errorOf([&] { rs.Find(QStringLiteral("Description Like '*'*'")); });
+        QVERIFY2(error.contains(QLatin1String("apostrophe")) || error.contains(QLatin1String("unexpected")),
+                 qPrintable(error));
+        QCOMPARE(rs.AbsolutePosition(), 4);
+        rs.MoveLast();
+        rs.MoveNext();
+        rs.Find(QStringLiteral("Description Like '*a*'")); // from EOF nothing more is found
+        QVERIFY(rs.Eof());
+    }
+
+    void absolutePositionRoundTrips() {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setSort(QStringLiteral("Description"));
+        const QStringList order = descriptions(rs, QStringLiteral("ID"));
+        for (int n = 1; n <= rs.RecordCount(); ++n) {
+            rs.setAbsolutePosition(n);
+            QCOMPARE(rs.AbsolutePosition(), n);
+            QCOMPARE(rs.Fields(QStringLiteral("ID")).Value().toString(), order[n - 1]);
+        }
+        QCOMPARE(errorOf([&] { rs.setAbsolutePosition(0); }), data::ErrorText::OutOfRange);
+        QCOMPARE(errorOf([&] { rs.setAbsolutePosition(8); }), data::ErrorText::OutOfRange);
+        QCOMPARE(rs.AbsolutePosition(), 7);
+        rs.MoveNext();
+        QVERIFY(rs.Eof());
+        QCOMPARE(errorOf([&] { rs.MoveNext(); }), data::ErrorText::NoCurrentRecord);
+        rs.MoveFirst();
+        rs.MovePrevious();
+        QVERIFY(rs.Bof());
+        QVERIFY(rs.AbsolutePosition() <= 0);
+    }
+
+    void addNewGivesIncreasingIdsNeverReused() {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setSort(QStringLiteral("Description"));
+        const int a = addNote(rs, QStringLiteral("zeta"), QStringLiteral("Notes"));
+        QCOMPARE(rs.AbsolutePosition(), rs.RecordCount()); // the new row is current, at the end
+        QCOMPARE(rs.Fields(QStringLiteral("Description")).Value().toString(), QStringLiteral("zeta"));
+        const int b = addNote(rs, QStringLiteral("eta"), QStringLiteral("Notes"));
+        QVERIFY(a > ids.last());
+        QVERIFY(b > a);
+        rs.Delete();
+        rs.Update();
+        Recordset again;
+        again.Open(QStringLiteral("Select * from Notes"), cn);
+        const int c = addNote(again, QStringLiteral("theta"), QStringLiteral("Notes"));
+        QVERIFY2(c > b, "a deleted ID must not come back");
+    }
+
+    void deleteKeepsNeighbours() {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setSort(QStringLiteral("Description"));
+        rs.setAbsolutePosition(3); // alpha
+        rs.Delete();
+        rs.Update();
+        QCOMPARE(rs.RecordCount(), 6);
+        QCOMPARE(errorOf([&] { rs.Fields(QStringLiteral("ID")).Value(); }), data::ErrorText::NoCurrentRecord);
+        rs.MovePrevious();
+        QCOMPARE(rs.Fields(QStringLiteral("Description")).Value().toString(), QStringLiteral("Alpha"));
+        rs.setAbsolutePosition(2);
+        rs.Delete();
+        rs.MoveNext();
+        QCOMPARE(rs.Fields(QStringLiteral("Description")).Value().toString(), QStringLiteral("beta"));
+
+        Recordset fresh;
+        fresh.Open(QStringLiteral("Select * from Notes"), cn);
+        QCOMPARE(fresh.RecordCount(), 5);
+    }
+
+    void writeIsSeenByLaterRecordsetOnSecondConnection() {
+        data::Connection second;
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            rs.setFilter(QStringLiteral("Description='gamma'"));
+            rs.Fields(QStringLiteral("Link")).setValue(QStringLiteral("https://example.org/"));
+            rs.Fields(QStringLiteral("pSubmit")).setValue(true);
+            rs.Update();
+            addNote(rs, QStringLiteral("delta"), QStringLiteral("Links"));
+        }
+        second.Open(db->connectionString());
+        Recordset other;
+        other.Open(QStringLiteral("Select * from Notes"), second);
+        other.setFilter(QStringLiteral("Description='gamma'"));
+        QCOMPARE(other.Fields(QStringLiteral("Link")).Value().toString(), QStringLiteral("https://example.org/"));
+        QCOMPARE(other.Fields(QStringLiteral("pSubmit")).Value(), QVariant(true));
+        other.setFilter(QStringLiteral("Description='delta'"));
+        QCOMPARE(other.RecordCount(), 1);
+    }
+
+    void nullEmptyAndActualSize_data() {
+        QTest::addColumn<QVariant>("written");
+        QTest::addColumn<bool>("readsNull");
+        QTest::addColumn<qint64>("size");
+        QTest::newRow("Null") << QVariant() << true << qint64(0);
+        QTest::newRow("empty text") << QVariant(QString(QLatin1String(""))) << false << qint64(0);
+        QTest::newRow("text") << QVariant(QStringLiteral("note")) << false << qint64(4);
+        QTest::newRow("long text") << QVariant(QString(100000, QLatin1Char('x'))) << false << qint64(100000);
+    }
+    void nullEmptyAndActualSize() {
+        QFETCH(QVariant, written);
+        QFETCH(bool, readsNull);
+        QFETCH(qint64, size);
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            rs.Fields(QStringLiteral("Note")).setValue(QStringLiteral("something"));
+            rs.Update();
+            rs.Fields(QStringLiteral("Note")).setValue(written);
+            rs.Update();
+        }
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        const data::Field note = rs.Fields(QStringLiteral("Note"));
+        QCOMPARE(note.Value().isNull(), readsNull);
+        QCOMPARE(note.ActualSize(), size);
+        if (!readsNull)
+            QCOMPARE(note.Value().toString(), written.toString());
+    }
+
+    void columnPositions() {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from FrmFill"), cn);
+        QCOMPARE(rs.FieldCount(), 35);
+        QCOMPARE(rs.Fields(1).Name(), QStringLiteral("pTitle"));
+        for (int k = 1; k <= 16; ++k) {
+            const QString label = (k == 8 || k == 9) ? QStringLiteral("LabelFiel%1").arg(k)
+                                                     : QStringLiteral("LabelField%1").arg(k);
+            QCOMPARE(rs.Fields(2 * k).Name(), label);
+            QCOMPARE(rs.Fields(2 * k + 1).Name(), QStringLiteral("Field%1").arg(k));
+        }
+        QCOMPARE(rs.Fields(34).Name(), QStringLiteral("ALRecID"));
+
+        // Positions reach the same storage as names.
+        rs.AddNew();
+        rs.Fields(16).setValue(QStringLiteral("Country"));
+        rs.Fields(19).setValue(QStringLiteral("value 9"));
+        rs.Update();
+        QCOMPARE(rs.Fields(QStringLiteral("LabelFiel8")).Value().toString(), QStringLiteral("Country"));
+        QCOMPARE(rs.Fields(QStringLiteral("Field9")).Value().toString(), QStringLiteral("value 9"));
+        QCOMPARE(errorOf([&] { rs.Fields(35); }), data::ErrorText::ItemNotFound);
+        QCOMPARE(errorOf([&] { rs.Fields(QStringLiteral("LabelField8")); }), data::ErrorText::ItemNotFound);
+    }
+
+    void tooLongValueLosesNothingElse() {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setFilter(QStringLiteral("Description='gamma'"));
+        rs.Fields(QStringLiteral("Link")).setValue(QStringLiteral("kept"));
+        QCOMPARE(errorOf([&] { rs.Fields(QStringLiteral("UserID")).setValue(QString(51, QLatin1Char('u'))); }),
+                 data::ErrorText::FieldTooSmall);
+        rs.Fields(QStringLiteral("Pwd")).setValue(QString(50, QLatin1Char('p'))); // the limit itself fits
+        rs.Update();
+
+        Recordset check;
+        check.Open(QStringLiteral("Select * from Notes"), cn);
+        check.setFilter(QStringLiteral("Description='gamma'"));
+        QCOMPARE(check.Fields(QStringLiteral("Link")).Value().toString(), QStringLiteral("kept"));
+        QVERIFY(check.Fields(QStringLiteral("UserID")).Value().isNull());
+        QCOMPARE(check.Fields(QStringLiteral("Pwd")).ActualSize(), qint64(50));
+    }
+
+    void closedConnectionClosesRecordsets() {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        QCOMPARE(rs.State(), int(Recordset::adStateOpen));
+        cn.Close();
+        QCOMPARE(cn.State(), int(data::Connection::adStateClosed));
+        QCOMPARE(rs.State(), int(Recordset::adStateClosed));
+        QCOMPARE(errorOf([&] { rs.MoveFirst(); }), data::ErrorText::ObjectClosed);
+        QCOMPARE(errorOf([&] { rs.Open(QStringLiteral("Select * from Notes"), cn); }), data::ErrorText::ObjectClosed);
+    }
+
+    void openRejectsOtherStatements_data() {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("unknown table") << "Select * from Nope" << "'Nope'";
+        QTest::newRow("other SQL") << "Select Description from Notes" << "Only";
+        QTest::newRow("injection") << "Select * from Notes; drop table Notes" << "Only";
+    }
+    void openRejectsOtherStatements() {
+        QFETCH(QString, source);
+        QFETCH(QString, error);
+        Recordset rs;
+        QVERIFY(errorOf([&] { rs.Open(source, cn); }).contains(error));
+        Recordset notes;
+        notes.Open(QStringLiteral("Select * from Notes"), cn);
+        QCOMPARE(notes.RecordCount(), 7);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecordset)
+#include "tst_recordset.moc"
