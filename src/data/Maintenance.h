@@ -1,0 +1,34 @@
+// Whole-file routines on the database in the program folder: compaction in place and the rebuild
+// of an older file on the current template. Every connection must be closed first.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace data {
+
+class Maintenance {
+public:
+    static inline const QString DatabaseFile = QStringLiteral("Pelmora.mdb");
+    static inline const QString Compacted = QStringLiteral("PelmoraC.mdb");
+    static inline const QString Backup = QStringLiteral("PelmoraWas.mdb");
+    static inline const QString OldData = QStringLiteral("ppbrvyg.crv");
+    static inline const QString NewData = QStringLiteral("psnk485.crv");
+
+    // Compacts Pelmora.mdb into PelmoraC.mdb (same password, encrypted) and puts the copy in place
+    // with one atomic rename once it is on disk. A PelmoraC.mdb already there fails the compaction
+    // and leaves both files alone. Throws DbError; Pelmora.mdb always holds the data.
+    static void compactInPlace(const QString& folder, const QString& password);
+
+    // Rebuilds Pelmora.mdb on the current template with the rows of every table of the old file.
+    // The backup PelmoraWas.mdb is written first. A failed table copy is reported and the rest goes
+    // on; any other failed step is reported and stops the rebuild with Pelmora.mdb as it was.
+    // Returns true when Pelmora.mdb holds the rebuilt database.
+    static bool rebuildOnTemplate(const QString& folder, const QString& password,
+                                  const std::function<void(const QString&)>& report);
+
+    // Deletes every row of every table of a plaintext database; a failing table is skipped.
+    static void emptyTables(const QString& path);
+};
+
+} // namespace data

@@ -1,0 +1,205 @@
+#include "TestDb.h"
+
+#include "data/FaultInjection.h"
+#include "data/Maintenance.h"
+#include "data/SqliteDb.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+
+using data::Maintenance;
+using data::Recordset;
+
+namespace {
+
+QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every row of every table the file has, as text.
+QStringList dump(const QString& path, const QString& password) {
+    data::Connection cn;
+    cn.Open(TestDb::connectionStringFor(path, password));
+    QStringList out;
+    for (const data::TableDef& t : data::schema::tables()) {
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from ") + t.name, cn);
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.FieldCount(); ++i)
+                cells.append(rs.Fields(i).Value().isNull() ? QStringLiteral("<null>") : rs.Fields(i).Value().toString());
+            out.append(t.name + QLatin1Char(':') + cells.join(QLatin1Char('|')));
+        }
+    }
+    return out;
+}
+
+// A user's database: the template's rows changed, some added and deleted, an older version text.
+void makeUserData(TestDb& db, const QString& version) {
+    data::Connection cn;
+    cn.Open(db.connectionString());
+    Recordset notes;
+    notes.Open(QStringLiteral("Select * from Notes"), cn);
+    for (int i = 0; i < 40; ++i)
+        addNote(notes, QStringLiteral("mine %1 d'Arc").arg(i), QStringLiteral("Links"), QStringLiteral("News"));
+    notes.setFilter(QStringLiteral("Description='WordPad'"));
+    notes.Delete();
+    Recordset options;
+    options.Open(QStringLiteral("Select * from Options"), cn);
+    options.Fields(QStringLiteral("Options1")).setValue(version);
+    options.Fields(QStringLiteral("Options2")).setValue(QStringLiteral("$argon2id$hash"));
+    options.Update();
+    Recordset sets;
+    sets.Open(QStringLiteral("Select * from FrmFill"), cn);
+    sets.AddNew();
+    sets.Fields(QStringLiteral("pTitle")).setValue(QStringLiteral("Home"));
+    sets.Fields(QStringLiteral("LabelFiel8")).setValue(QStringLiteral("Country"));
+    sets.Update();
+}
+
+QStringList leftovers(const TestDb& db) {
+    return QDir(db.dir.path())
+        .entryList({QStringLiteral("*.crv"), QStringLiteral("PelmoraC.mdb"), QStringLiteral("PelmoraR.mdb"),
+                    QStringLiteral("*.part"), QStringLiteral("*.new")},
+                   QDir::Files);
+}
+
+} // namespace
+
+class TestMaintenance : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { data::FaultInjection::failAtStep(0); }
+
+    void compactionKeepsEverything() {
+        TestDb db;
+        makeUserData(db, QStringLiteral("2010.0"));
+        const QStringList before = dump(db.path, db.password);
+        Maintenance::compactInPlace(db.dir.path(), db.password);
+        QCOMPARE(dump(db.path, db.password), before);
+        QCOMPARE(leftovers(db), QStringList());
+    }
+
+    void leftoverCopyStopsCompaction() {
+        TestDb db;
+        const QString left = db.dir.filePath(QStringLiteral("PelmoraC.mdb"));
+        QFile f(left);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("half a copy");
+        f.close();
+        const QByteArray before = fileHash(db.path);
+        QCOMPARE(errorOf([&] { Maintenance::compactInPlace(db.dir.path(), db.password); }),
+                 data::ErrorText::DatabaseExists);
+        QCOMPARE(fileHash(db.path), before);
+        QCOMPARE(fileHash(left), QCryptographicHash::hash("half a copy", QCryptographicHash::Sha256));
+    }
+
+    // Each step of the compaction fails in turn; the database always keeps every record.
+    void compactionFaultAtEveryStep() {
+        for (int k = 1;; ++k) {
+            TestDb db;
+            makeUserData(db, QStringLiteral("2010.0"));
+            const QStringList before = dump(db.path, db.password);
+            data::FaultInjection::failAtStep(k);
+            bool failed = false;
+            try {
+                Maintenance::compactInPlace(db.dir.path(), db.password);
+            } catch (const data::DbError& e) {
+                failed = true;
+                QVERIFY2(e.description().contains(QLatin1String("Injected")), qPrintable(e.description()));
+            }
+            data::FaultInjection::failAtStep(0);
+            QCOMPARE(dump(db.path, db.password), before);
+            QCOMPARE(leftovers(db), QStringList());
+            if (!failed) {
+                QVERIFY(k > 3); // every step was reached once
+                break;
+            }
+        }
+    }
+
+    void rebuildKeepsRowsIdsAndPassword() {
+        TestDb db;
+        makeUserData(db, QStringLiteral("2010.0"));
+        const QStringList before = dump(db.path, db.password);
+        const QByteArray original = fileHash(db.path);
+        QStringList reports;
+        QVERIFY(Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
+                                               [&](const QString& r) { reports.append(r); }));
+        QCOMPARE(reports, QStringList());
+        QCOMPARE(dump(db.path, db.password), before); // includes IDs, the deleted sample stays deleted
+        QCOMPARE(fileHash(db.dir.filePath(Maintenance::Backup)), original);
+        QCOMPARE(leftovers(db), QStringList());
+        data::Connection wrong;
+        QCOMPARE(errorOf([&] { wrong.Open(TestDb::connectionStringFor(db.path, QStringLiteral("1"))); }),
+                 data::ErrorText::NotValidPassword);
+    }
+
+    void rebuildReportsTableWithUnknownColumn() {
+        TestDb db;
+        makeUserData(db, QStringLiteral("2009.1"));
+        {
+            data::SqliteDb raw(db.path, db.password);
+            raw.exec(QStringLiteral("ALTER TABLE Reminders ADD COLUMN Priority INTEGER"));
+            raw.exec(QStringLiteral("CREATE TABLE Extras (ID INTEGER PRIMARY KEY, Description TEXT)"));
+        }
+        const QStringList before = dump(db.path, db.password);
+        // Leftovers of an interrupted update are cleared before use.
+        for (const QString& name : {Maintenance::OldData, Maintenance::NewData}) {
+            QFile f(db.dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("junk");
+        }
+        QStringList reports;
+        QVERIFY(Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
+                                               [&](const QString& r) { reports.append(r); }));
+        QCOMPARE(reports.size(), 2);
+        QVERIFY(reports[0].contains(QLatin1String("'Extras'")) || reports[1].contains(QLatin1String("'Extras'")));
+        QVERIFY(reports.filter(QStringLiteral("'Priority'")).size() == 1);
+
+        QStringList expected = before;
+        expected.erase(std::remove_if(expected.begin(), expected.end(),
+                                      [](const QString& row) { return row.startsWith(QLatin1String("Reminders:")); }),
+                       expected.end());
+        QCOMPARE(dump(db.path, db.password), expected);
+        QCOMPARE(dump(db.dir.filePath(Maintenance::Backup), db.password), before);
+        QCOMPARE(leftovers(db), QStringList());
+    }
+
+    // Each step of the rebuild fails in turn: either Pelmora.mdb is the old file with every record,
+    // or the rebuild finished; the backup is complete whenever it exists.
+    void rebuildFaultAtEveryStep() {
+        for (int k = 1;; ++k) {
+            TestDb db;
+            makeUserData(db, QStringLiteral("2009.1"));
+            const QStringList before = dump(db.path, db.password);
+            const QByteArray original = fileHash(db.path);
+            data::FaultInjection::failAtStep(k);
+            QStringList reports;
+            const bool done = Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
+                                                             [&](const QString& r) { reports.append(r); });
+            data::FaultInjection::failAtStep(0);
+            QCOMPARE(dump(db.path, db.password), before);
+            QCOMPARE(leftovers(db), QStringList());
+            const QString backup = db.dir.filePath(Maintenance::Backup);
+            if (QFile::exists(backup))
+                QCOMPARE(fileHash(backup), original);
+            if (done) {
+                QCOMPARE(reports, QStringList());
+                QVERIFY(k > 8);
+                break;
+            }
+            QCOMPARE(reports.size(), 1);
+            QVERIFY2(reports[0].contains(QLatin1String("Injected")), qPrintable(reports[0]));
+            QCOMPARE(fileHash(db.path), original); // untouched, not merely equal in content
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMaintenance)
+#include "tst_maintenance.moc"
