@@ -14,13 +14,27 @@ double perPixel() {
         return overrideValue;
     const QScreen* screen = QGuiApplication::primaryScreen();
     const double dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
-    return 1440.0 / (dpi > 0.0 ? dpi : 96.0);
+    return PerInch / (dpi > 0.0 ? dpi : 96.0);
 }
 
-void setPerPixelForTesting(double value) { overrideValue = value; }
+void setPerPixelForTesting(double value) {
+    overrideValue = value;
+}
 
-int toPixels(double twips) { return int(std::lround(twips / perPixel())); }
+int toPixels(double twips) {
+    return toPixels(twips, perPixel());
+}
 
-double fromPixels(int pixels) { return pixels * perPixel(); }
+double fromPixels(int pixels) {
+    return fromPixels(pixels, perPixel());
+}
+
+int toPixels(double twips, double twipsPerPixel) {
+    return int(std::lround(twips / twipsPerPixel));
+}
+
+double fromPixels(int pixels, double twipsPerPixel) {
+    return pixels * twipsPerPixel;
+}
 
 } // namespace platform::twips

@@ -1,0 +1,171 @@
+#include "windows/common/MsgBox.h"
+
+#include "windows/common/DialogAnswers.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace {
+
+QMessageBox::StandardButton standardButton(int result) {
+    switch (result) {
+    case vbOK:
+        return QMessageBox::Ok;
+    case vbCancel:
+        return QMessageBox::Cancel;
+    case vbAbort:
+        return QMessageBox::Abort;
+    case vbRetry:
+        return QMessageBox::Retry;
+    case vbIgnore:
+        return QMessageBox::Ignore;
+    case vbYes:
+        return QMessageBox::Yes;
+    case vbNo:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+QMessageBox::Icon messageIcon(int icon) {
+    switch (icon & 0x70) {
+    case vbCritical:
+        return QMessageBox::Critical;
+    case vbQuestion:
+        return QMessageBox::Question;
+    case vbExclamation:
+        return QMessageBox::Warning;
+    case vbInformation:
+        return QMessageBox::Information;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// The answer of a box nobody can answer: the one that changes least.
+int backingOut(const QList<int>& results) {
+    for (int r : {int(vbCancel), int(vbNo), int(vbAbort)})
+        if (results.contains(r))
+            return r;
+    return vbOK;
+}
+
+// A real box takes the active window's focus away and gives it back, so a text box's lost-focus
+// handling runs before the answer is used; a queued answer does the same.
+QPointer<QWidget> focusLeaves() {
+    QPointer<QWidget> widget = QApplication::focusWidget();
+    if (widget) {
+        QFocusEvent out(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(widget, &out);
+    }
+    return widget;
+}
+
+void focusReturns(const QPointer<QWidget>& widget) {
+    if (widget && widget->hasFocus()) {
+        QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
+        QCoreApplication::sendEvent(widget, &in);
+    }
+}
+
+} // namespace
+
+QList<int> msgBoxResults(int buttons) {
+    switch (buttons & 0x0F) {
+    case vbOKCancel:
+        return {vbOK, vbCancel};
+    case vbAbortRetryIgnore:
+        return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel:
+        return {vbYes, vbNo, vbCancel};
+    case vbYesNo:
+        return {vbYes, vbNo};
+    case vbRetryCancel:
+        return {vbRetry, vbCancel};
+    default:
+        return {vbOK};
+    }
+}
+
+int MsgBox(const QString& text, int buttons, int icon) {
+    const int flags = buttons | icon;
+    const QList<int> results = msgBoxResults(flags);
+
+    DialogAnswers::Shown shown;
+    shown.kind = DialogAnswers::Kind::MsgBox;
+    shown.title = ProgramTitle;
+    shown.text = text;
+    shown.buttons = flags & 0x0F;
+    shown.icon = flags & 0x70;
+
+    if (DialogAnswers::unused() > 0 || DialogAnswers::testMode()) {
+        const QPointer<QWidget> focus = focusLeaves();
+        const std::optional<DialogAnswers::Answer> answer = DialogAnswers::take(shown);
+        int result = backingOut(results);
+        if (answer) {
+            if (results.contains(answer->result))
+                result = answer->result;
+            else
+                DialogAnswers::fail(
+                    QStringLiteral("Queued answer %1 is not a button of ").arg(answer->result) +
+                    DialogAnswers::describe(shown));
+        }
+        DialogAnswers::recordResult(result);
+        focusReturns(focus);
+        return result;
+    }
+
+    QMessageBox box(messageIcon(flags), ProgramTitle, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    for (int r : results)
+        box.addButton(standardButton(r));
+    const int defaultIndex = (flags >> 8) & 0x3;
+    if (defaultIndex < results.size())
+        box.setDefaultButton(standardButton(results[defaultIndex]));
+    if (results.contains(vbCancel))
+        box.setEscapeButton(QMessageBox::Cancel);
+    else if (results.size() == 1)
+        box.setEscapeButton(QMessageBox::Ok);
+    DialogAnswers::take(shown);
+    box.exec();
+    int result = backingOut(results);
+    for (int r : results)
+        if (box.clickedButton() == box.button(standardButton(r)))
+            result = r;
+    DialogAnswers::recordResult(result);
+    return result;
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    DialogAnswers::Shown shown;
+    shown.kind = DialogAnswers::Kind::InputBox;
+    shown.title = title.isEmpty() ? ProgramTitle : title;
+    shown.text = prompt;
+    shown.defaultText = defaultText;
+
+    if (DialogAnswers::unused() > 0 || DialogAnswers::testMode()) {
+        const QPointer<QWidget> focus = focusLeaves();
+        const std::optional<DialogAnswers::Answer> answer = DialogAnswers::take(shown);
+        const QString result = answer ? answer->input : QString();
+        DialogAnswers::recordResult(0, result);
+        focusReturns(focus);
+        return result;
+    }
+
+    QInputDialog dialog(QApplication::activeWindow());
+    dialog.setWindowTitle(shown.title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(defaultText);
+    dialog.setInputMode(QInputDialog::TextInput);
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setAccessibleName(prompt);
+    DialogAnswers::take(shown);
+    const QString result = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    DialogAnswers::recordResult(0, result);
+    return result;
+}
