@@ -1,0 +1,389 @@
+// The records window: opening, what it shows, choosing records and categories, read-only mode.
+#include "RecordsTest.h"
+#include "platform/Twips.h"
+#include "windows/common/ClickLabel.h"
+
+#include <QAccessible>
+#include <QLabel>
+#include <QScreen>
+
+namespace {
+
+const QList<Note> twelve = {
+    {QStringLiteral("Kestrel Mail"),
+     QStringLiteral("Accounts"),
+     {},
+     QStringLiteral("https://mail.example/login"),
+     QStringLiteral("kes"),
+     QStringLiteral("pw1"),
+     QStringLiteral("first account")},
+    {QStringLiteral("Bank"),
+     QStringLiteral("Accounts"),
+     {},
+     QStringLiteral("https://bank.example"),
+     QStringLiteral("me"),
+     QStringLiteral("secret"),
+     {}},
+    {QStringLiteral("Weather Now"),
+     QStringLiteral("Links"),
+     QStringLiteral("Weather"),
+     QStringLiteral("https://weather.example"),
+     {},
+     {},
+     {}},
+    {QStringLiteral("Daily News"),
+     QStringLiteral("Links"),
+     QStringLiteral("News"),
+     QStringLiteral("https://news.example"),
+     {},
+     {},
+     QStringLiteral("read daily")},
+    {QStringLiteral("Editor"),
+     QStringLiteral("Shortcuts"),
+     QStringLiteral("Applications"),
+     QStringLiteral("/usr/bin/editor"),
+     {},
+     {},
+     {}},
+    {QStringLiteral("Groceries"), QStringLiteral("Notes"), {}, {}, {}, {}, QStringLiteral("milk, eggs")},
+    {QStringLiteral("Aardvark Forum"), QStringLiteral("Accounts"), {}, {}, QStringLiteral("aa"), {}, {}},
+    {QStringLiteral("Cinema"), QStringLiteral("Links"), QStringLiteral("News"), {}, {}, {}, {}},
+    {QStringLiteral("Fonts"), QStringLiteral("Shortcuts"), QStringLiteral("Folders"), {}, {}, {}, {}},
+    {QStringLiteral("Holiday"), QStringLiteral("Notes"), {}, {}, {}, {}, {}},
+    {QStringLiteral("Insurance"), QStringLiteral("Accounts"), {}, {}, {}, {}, {}},
+    {QStringLiteral("Journal"), QStringLiteral("Notes"), {}, {}, {}, {}, {}},
+};
+
+// What a screen reader says for the control: its name, or for a list box with a text field (whose name
+// is its text on this platform) the label it is labelled by.
+QString spokenName(QWidget* w) {
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+    if (!iface)
+        return {};
+    if (qobject_cast<QComboBox*>(w)) {
+        const auto labels = iface->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+    }
+    return iface->text(QAccessible::Name);
+}
+
+} // namespace
+
+class TestRecords : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { quietPlatformWarnings(); }
+    void cleanup() { forms::dropAll(); }
+
+    void opensOnTheTemplateRecords() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Form1* form = user::openRecordsWindow();
+        QCOMPARE(form->windowTitle(), QStringLiteral(" Pelmora Express"));
+        QCOMPARE(form->ComboDescription->count(), 16);
+        QCOMPARE(form->LabelButtom->text(), QStringLiteral("Record 1 / 16"));
+        VERIFY_IN_STEP(form);
+        // The template's two links of the same name keep ID order in the list and in the set.
+        const QStringList entries = [form] {
+            QStringList l;
+            for (int i = 0; i < form->ComboDescription->count(); ++i)
+                l << form->ComboDescription->itemText(i);
+            return l;
+        }();
+        QCOMPARE(entries.count(QStringLiteral("Orvane Labs")), 2);
+        const int first = int(entries.indexOf(QStringLiteral("Orvane Labs")));
+        user::choose(form->ComboDescription, first);
+        const int firstId = form->shownId();
+        user::choose(form->ComboDescription, first + 1);
+        QVERIFY(form->shownId() > firstId);
+        QCOMPARE(form->LabelButtom->text(), QStringLiteral("Record %1 / 16").arg(first + 2));
+    }
+
+    void positionLabel_data() {
+        QTest::addColumn<int>("records");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("third of twelve") << 12 << 2 << "Record 3 / 12";
+        QTest::newRow("last of twelve") << 12 << 11 << "Record 12 / 12";
+        QTest::newRow("single record") << 1 << 0 << "Record 1 / 1";
+    }
+    void positionLabel() {
+        QFETCH(int, records);
+        QFETCH(int, entry);
+        QFETCH(QString, label);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        db::replaceNotes(twelve.mid(0, records));
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, entry);
+        QCOMPARE(form->LabelButtom->text(), label);
+        VERIFY_IN_STEP(form);
+    }
+
+    void emptyTableShowsNothingAndStoresNothing() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        db::replaceNotes({});
+        Form1* form = user::openRecordsWindow();
+        QCOMPARE(form->ComboDescription->currentText(), QStringLiteral("Select"));
+        QCOMPARE(form->ComboDescription->count(), 0);
+        QCOMPARE(form->LabelButtom->text(), QString());
+        user::typeInto(form->TextNotes, QStringLiteral("nowhere to go"));
+        user::leaveTo(form->TextSearch->isVisible() ? form->TextSearch
+                                                    : static_cast<QWidget*>(form->ComboDescription));
+        user::pressCloseBox(form);
+        QVERIFY(db::rows().isEmpty());
+        // Nothing to delete or rename.
+        form = user::openRecordsWindow();
+        user::click(form->ImageAcctsEdit[1]);
+        user::click(form->ImageAcctsEdit[2]);
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    void choosingARecordShowsIt() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QList<int> ids = db::replaceNotes(twelve);
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Daily News"));
+        QCOMPARE(form->shownId(), ids[3]);
+        QCOMPARE(form->ComboCategory->currentText(), QStringLiteral("Links"));
+        QCOMPARE(form->ComboSubCategory->currentText(), QStringLiteral("News"));
+        QCOMPARE(form->TextLink->text(), QStringLiteral("https://news.example"));
+        QCOMPARE(form->TextNotes->toPlainText(), QStringLiteral("read daily"));
+        // The subcategory lists now hold the subcategories of Links only.
+        QStringList listed;
+        for (int i = 0; i < form->ComboSubCategory->count(); ++i)
+            listed << form->ComboSubCategory->itemText(i);
+        QStringList links = db::subCategories(QStringLiteral("Links"));
+        std::sort(links.begin(), links.end(),
+                  [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+        QCOMPARE(listed, links);
+        QCOMPARE(Form1::SubCatListCateg, QStringLiteral("Links"));
+
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+        QCOMPARE(form->TextUserID->text(), QStringLiteral("me"));
+        QCOMPARE(form->TextPwd->text(), QStringLiteral("secret"));
+        QCOMPARE(form->TextNotes->toPlainText(), QString());
+        QCOMPARE(form->ComboSubCategory->currentText(), QString());
+    }
+
+    void fieldsFollowTheCategory_data() {
+        QTest::addColumn<QString>("description");
+        QTest::addColumn<bool>("link");
+        QTest::addColumn<bool>("account");
+        QTest::addColumn<QString>("icon");
+        QTest::newRow("Accounts") << "Bank" << true << true << "ImageAccounts";
+        QTest::newRow("Links") << "Daily News" << true << false << "ImageLinks";
+        QTest::newRow("Shortcuts") << "Editor" << true << false << "";
+        QTest::newRow("Notes") << "Groceries" << false << false << "ImageNotes";
+    }
+    void fieldsFollowTheCategory() {
+        QFETCH(QString, description);
+        QFETCH(bool, link);
+        QFETCH(bool, account);
+        QFETCH(QString, icon);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        db::replaceNotes(twelve);
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, description);
+        QCOMPARE(form->TextLink->isEnabled(), link);
+        QCOMPARE(form->TextUserID->isEnabled(), account);
+        QCOMPARE(form->TextPwd->isEnabled(), account);
+        QCOMPARE(form->CheckSubmit->isEnabled(), account);
+        QVERIFY(form->TextNotes->isEnabled());
+        QVERIFY(!form->ComboSubCategory->isEnabled());
+        if (icon.isEmpty()) {
+            QVERIFY(form->ImageIcon->pixmap().isNull());
+        } else {
+            auto* source = form->findChild<ClickLabel*>(icon);
+            QCOMPARE(form->ImageIcon->pixmap().toImage(), source->pixmap().toImage());
+        }
+    }
+
+    void choosingACategoryStoresItAtOnce() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QList<int> ids = db::replaceNotes(twelve);
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Daily News"));
+        user::choose(form->ComboCategory, QStringLiteral("Notes"));
+        QCOMPARE(db::note(ids[3]).value(QStringLiteral("Category")).toString(), QStringLiteral("Notes"));
+        QVERIFY(db::note(ids[3]).value(QStringLiteral("SubCategory")).isNull());
+        QVERIFY(!form->TextLink->isEnabled());
+
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+        user::choose(form->ComboCategory, QStringLiteral("Shortcuts"));
+        QCOMPARE(db::note(ids[1]).value(QStringLiteral("Category")).toString(), QStringLiteral("Shortcuts"));
+        QVERIFY(form->ComboSubCategory->isEnabled());
+        QTRY_VERIFY(form->ComboSubCategory->hasFocus());
+        QStringList listed;
+        for (int i = 0; i < form->ComboSubCategory->count(); ++i)
+            listed << form->ComboSubCategory->itemText(i);
+        QStringList shortcuts = db::subCategories(QStringLiteral("Shortcuts"));
+        listed.sort(Qt::CaseInsensitive);
+        shortcuts.sort(Qt::CaseInsensitive);
+        QCOMPARE(listed, shortcuts);
+        // Nothing else of the record changed.
+        QCOMPARE(db::note(ids[1]).value(QStringLiteral("UserID")).toString(), QStringLiteral("me"));
+    }
+
+    void readOnlyModeWritesNothing() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QList<int> ids = db::replaceNotes(twelve);
+        const auto before = db::rows();
+        Module1::ReadOnlyMode = true;
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+        for (QWidget* w : QList<QWidget*>{form->ComboCategory, form->ComboSubCategory, form->CheckSubmit,
+                                          form->CommandEditSC, form->ImageAcctsEdit[0],
+                                          form->ImageAcctsEdit[1], form->ImageAcctsEdit[2]})
+            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+        for (QLineEdit* t : {form->TextLink, form->TextUserID, form->TextPwd})
+            QVERIFY2(t->isReadOnly(), qPrintable(t->objectName()));
+        QVERIFY(form->TextNotes->isReadOnly());
+        user::typeInto(form->TextUserID, QStringLiteral("changed"));
+        QCOMPARE(form->TextUserID->text(), QStringLiteral("me"));
+        user::leaveTo(form->TextNotes);
+        // The copies still work.
+        user::click(form->ImageCopyPwd);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("secret"));
+        user::pressCloseBox(form);
+        QCOMPARE(db::rows(), before);
+        Q_UNUSED(ids);
+    }
+
+    void rightEdgePlacement_data() {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<double>("tpp");
+        QTest::addColumn<QRect>("expected");
+        // (28800 - 4035 - 100) / 15 = 1644.33; (8100 - 2805) / 15 = 353
+        QTest::newRow("1920x1080 at 96 dpi") << QSize(1920, 1080) << 15.0 << QRect(1644, 353, 269, 374);
+        // (19200 - 4135) / 15 = 1004.33; (5760 - 2805) / 15 = 197
+        QTest::newRow("1280x768 at 96 dpi") << QSize(1280, 768) << 15.0 << QRect(1004, 197, 269, 374);
+        // (28800 - 4135) / 12 = 2055.4; (8100 - 2805) / 12 = 441.25; 4035 / 12 = 336.25; 5610 / 12 = 467.5
+        QTest::newRow("2400x1350 at 120 dpi") << QSize(2400, 1350) << 12.0 << QRect(2055, 441, 336, 468);
+    }
+    void rightEdgePlacement() {
+        QFETCH(QSize, screen);
+        QFETCH(double, tpp);
+        QFETCH(QRect, expected);
+        QCOMPARE(Form1::rightEdgeGeometry(screen.width() * tpp, screen.height() * tpp,
+                                          Form1::ClientWidth + Form1::FrameWidth,
+                                          Form1::ClientHeight + Form1::FrameHeight, tpp, tpp),
+                 expected);
+    }
+
+    void launcherOpensAFreshWindowAtTheRightEdge() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Module1::SelCategory = QStringLiteral("Accounts");
+        QPointer<Form1> old = forms::get<Form1>();
+        Form1* form = user::openRecordsWindow();
+        QVERIFY(Module1::SelCategory.isEmpty());
+        QVERIFY(form != old.data() || old.isNull());
+        QVERIFY(form->isVisible());
+        QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(!form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        const double tpp = platform::twips::perPixel();
+        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+        const QRect place = Form1::rightEdgeGeometry(screen.width() * tpp, screen.height() * tpp,
+                                                     Form1::ClientWidth + Form1::FrameWidth,
+                                                     Form1::ClientHeight + Form1::FrameHeight, tpp, tpp);
+        QCOMPARE(form->pos(), place.topLeft());
+        QCOMPARE(form->size(), QSize(platform::twips::toPixels(Form1::ClientWidth),
+                                     platform::twips::toPixels(Form1::ClientHeight)));
+        // Opened without a requested category, it lists every record.
+        QCOMPARE(form->ComboDescription->count(), 16);
+    }
+
+    void controlsAreNamedAndReadOut_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("new") << "ImageAcctsEdit(0)"
+                             << "New";
+        QTest::newRow("delete") << "ImageAcctsEdit(1)"
+                                << "Delete";
+        QTest::newRow("rename") << "ImageAcctsEdit(2)"
+                                << "Rename";
+        QTest::newRow("attach") << "ImageAttach"
+                                << "View / Link to Form Fill Set";
+        QTest::newRow("search") << "TextSearch"
+                                << "Enter Text to search";
+        QTest::newRow("find next") << "ImageMoveNext"
+                                   << "Find Next";
+        QTest::newRow("open link") << "ImageGo"
+                                   << "Open Link";
+        QTest::newRow("go") << "ImageLogin"
+                            << "Go";
+        QTest::newRow("description") << "ComboDescription"
+                                     << "Descrip";
+        QTest::newRow("category") << "ComboCategory"
+                                  << "Category";
+        QTest::newRow("subcategory") << "ComboSubCategory"
+                                     << "SubCat";
+        QTest::newRow("category filter") << "CheckFilterCat"
+                                         << "Filter Records by Category";
+        QTest::newRow("subcategory filter") << "CheckFilterSubCat"
+                                            << "Filter Records by SubCategory";
+        QTest::newRow("edit list") << "CommandEditSC"
+                                   << "Edit List";
+        QTest::newRow("add") << "CommandSubCatAdd"
+                             << "Add";
+        QTest::newRow("del") << "CommandSubCatDel"
+                             << "Del";
+        QTest::newRow("exit") << "CommandSubCatExit"
+                              << "Exit";
+        QTest::newRow("auto submit") << "CheckSubmit"
+                                     << "Auto Submit";
+        QTest::newRow("explore")
+            << "ImageExplore"
+            << "Explore [Enter or Paste Links, or Drag and Drop Files or Folders into Link Text "
+               "Box]";
+        QTest::newRow("link") << "TextLink"
+                              << "Link";
+        QTest::newRow("user id") << "TextUserID"
+                                 << "ID";
+        QTest::newRow("copy user id") << "ImageUsrID"
+                                      << "Copy UserID to Clipboard";
+        QTest::newRow("password") << "TextPwd"
+                                  << "Pwd";
+        QTest::newRow("copy password") << "ImageCopyPwd"
+                                       << "Copy Pwd to Clipboard";
+        QTest::newRow("notes") << "TextNotes"
+                               << "Notes";
+    }
+    void controlsAreNamedAndReadOut() {
+        QFETCH(QString, control);
+        QFETCH(QString, name);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Form1* form = user::openRecordsWindow();
+        auto* w = form->findChild<QWidget*>(control);
+        QVERIFY2(w, qPrintable(control));
+        QCOMPARE(spokenName(w), name);
+    }
+
+    void titleAndHiddenControls() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Form1* form = user::openRecordsWindow();
+        QCOMPARE(form->LabelTitle[0]->text(), QStringLiteral("Accounts     Links     Shortcuts"));
+        QVERIFY(form->LabelTitle[1] && !form->LabelTitle[1]->isVisible());
+        QCOMPARE(form->LabelTitle[1]->objectName(), QStringLiteral("LabelTitle(1)"));
+        for (QWidget* w :
+             QList<QWidget*>{form->TextSearch, form->ImageMoveNext, form->ImageGo, form->ComboSubCategoryEdit,
+                             form->CommandSubCatAdd, form->ImageAccounts, form->Pic, form->Picture1})
+            QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+        QCOMPARE(form->Timer1->interval(), 1000);
+        QVERIFY(!form->Timer1->isActive());
+        // The background ends at 250 near the top, so the hidden pictures take that grey.
+        QCOMPARE(form->Pic->palette().color(QPalette::Window), QColor(250, 250, 250));
+    }
+};
+
+QTEST_MAIN(TestRecords)
+#include "tst_records.moc"
