@@ -9,7 +9,22 @@ namespace Module1 {
 inline QString AppPath;    // program folder, no trailing separator
 inline QString SysDir;     // kept for parity; nothing is written there
 inline QString DbPassword; // the database key, as text
+// Set by the first save a read-only medium refuses; stays on until the program ends.
 inline bool ReadOnlyMode = false;
+inline const QString NonWritableDisk = QStringLiteral("Non Writable Disk. Update turned Off.");
+
+// The program's version, shown in the welcome window and stored in the database.
+inline constexpr int AppMajor = PELMORA_VERSION_MAJOR;
+inline constexpr int AppMinor = PELMORA_VERSION_MINOR;
+// "2010.0": major, ".", minor.
+QString versionText();
+
+// The program ends at once: every window goes without its events and nothing is saved. Whoever
+// runs the program (Main, the event loop) sees the request and stops; windows never call exit().
+void End();
+bool endRequested();
+// A new run in the same process (tests) starts with no end requested.
+void clearEndRequest();
 
 // Flyout requests and their state, set by the launcher and read by the records window's list fills.
 inline QString SelCategory;

@@ -69,6 +69,19 @@ QList<Form*> loaded() {
     return forms;
 }
 
+Form* named(const QString& name) {
+    for (Form* f : loaded())
+        if (f->objectName() == name)
+            return f;
+    return nullptr;
+}
+
+void drop(Form* form) {
+    // get<T>() makes a T, so the window's own class is the key it was registered under.
+    if (form && loaded().contains(form))
+        detail::drop(*form->metaObject());
+}
+
 bool unloadAll(Form::UnloadMode mode) {
     QList<QPointer<Form>> windows;
     for (Form* f : loaded())

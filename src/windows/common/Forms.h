@@ -58,6 +58,12 @@ template <class T> void drop() {
 
 // The loaded windows, in the order they were loaded.
 QList<Form*> loaded();
+// The loaded window with this name, for code that cannot see the window's class (a window of a
+// layer built later); nullptr when none is loaded.
+Form* named(const QString& name);
+// Forgets this window without running any of its steps, as drop<T>() does; nothing when it is not
+// loaded.
+void drop(Form* form);
 // Unloads every window, the last loaded first; true if all went.
 bool unloadAll(Form::UnloadMode mode = Form::vbFormCode);
 // Forgets every window without events and deletes them now (test clean-up between cases).

@@ -1,0 +1,125 @@
+// Each file step of the compaction and of the version update fails in turn, through the program's own
+// routines; the next start must find every record in Pelmora.mdb, and a backup must be complete.
+#include "StartupFixture.h"
+#include "data/Maintenance.h"
+#include "windows/common/MsgBox.h"
+#include "windows/common/ScopedDialogAnswers.h"
+#include "windows/login/Form2.h"
+#include "windows/startup/CompactDataBase.h"
+#include "windows/startup/Form9.h"
+
+#include <QLabel>
+
+using Module1::StartResult;
+
+namespace {
+
+const QString Key = QStringLiteral("fault test key");
+const QStringList SkipOptions{QStringLiteral("Options")};
+
+// How many file steps a routine takes when nothing fails.
+int stepsOf(const QString& routine) {
+    QTemporaryDir dir;
+    const QString db = dir.filePath(QStringLiteral("Pelmora.mdb"));
+    writeUserDatabase(db, Key, QStringLiteral("2009.1"));
+    data::FaultInjection::failAtStep(0);
+    if (routine == QLatin1String("compaction"))
+        data::Maintenance::compactInPlace(dir.path(), Key);
+    else
+        data::Maintenance::rebuildOnTemplate(dir.path(), Key, [](const QString&) {});
+    return data::FaultInjection::stepsSeen();
+}
+
+bool injected(const QString& message) {
+    return message.contains(QLatin1String("Injected failure"));
+}
+
+} // namespace
+
+class TestFaults : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { qputenv("PELMORA_DB_PASSWORD", Key.toUtf8()); }
+    void cleanupTestCase() { qunsetenv("PELMORA_DB_PASSWORD"); }
+
+    void failingStep_data() {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<int>("step");
+        QTest::addColumn<bool>("fails");
+        for (const QString& routine : {QStringLiteral("compaction"), QStringLiteral("update")}) {
+            const int steps = stepsOf(routine);
+            QVERIFY(steps >= 3);
+            for (int k = 1; k <= steps; ++k)
+                QTest::addRow("%s, step %d of %d fails", qPrintable(routine), k, steps)
+                    << routine << k << true;
+            QTest::addRow("%s, no step fails", qPrintable(routine)) << routine << steps + 1 << false;
+        }
+    }
+    void failingStep() {
+        QFETCH(QString, routine);
+        QFETCH(int, step);
+        QFETCH(bool, fails);
+        ProgramFolder folder;
+        const bool update = routine == QLatin1String("update");
+        writeUserDatabase(folder.database(), Key,
+                          update ? QStringLiteral("2009.1") : QStringLiteral("2010.0"));
+        const QStringList rows = dump(folder.database(), Key, SkipOptions);
+        const QVariant masterPassword = option(folder.database(), Key, QStringLiteral("Options2"));
+
+        {
+            ScopedDialogAnswers answers;
+            if (update) {
+                answers.setNextAnswer(vbOK); // the question
+                if (fails)
+                    answers.setNextAnswer(vbOK); // the failure
+                data::FaultInjection::failAtStep(step);
+                QCOMPARE(folder.start(), StartResult::Running);
+            } else {
+                QCOMPARE(folder.start(), StartResult::Running);
+                if (fails)
+                    answers.setNextAnswer(vbOK);
+                data::FaultInjection::failAtStep(step);
+                Module1::pCompactDataBase();
+            }
+            data::FaultInjection::failAtStep(0);
+
+            const QStringList shown = texts(answers.shown()).mid(update ? 1 : 0);
+            if (fails) {
+                QCOMPARE(shown.size(), 1);
+                QVERIFY2(injected(shown[0]), qPrintable(shown[0]));
+                if (!update)
+                    QVERIFY(shown[0].startsWith(Module1::CompactionFailed + QStringLiteral("\r\n")));
+                // No success is reported after a failure.
+                QVERIFY(!forms::isLoaded<Form9>());
+            } else {
+                QVERIFY(shown.isEmpty());
+                QCOMPARE(forms::find<Form9>()->Label2->text(),
+                         update ? QStringLiteral("Please Check all Records") : QStringLiteral("Done!"));
+            }
+        }
+        // Whenever a backup exists it holds every record.
+        const QString backup = folder.file(QStringLiteral("PelmoraWas.mdb"));
+        if (QFile::exists(backup))
+            QCOMPARE(dump(backup, Key, SkipOptions), rows);
+
+        // The next start: after a failed update the old version is back, so it offers the update again.
+        ScopedDialogAnswers answers;
+        const bool askedAgain = update && fails;
+        if (askedAgain)
+            answers.setNextAnswer(vbOK);
+        QCOMPARE(folder.start(), StartResult::Running);
+        QCOMPARE(texts(answers.shown()), askedAgain ? QStringList{Form2::UpdateQuestion} : QStringList());
+        QCOMPARE(dump(folder.database(), Key, SkipOptions), rows);
+        QCOMPARE(option(folder.database(), Key, QStringLiteral("Options1")).toString(),
+                 QStringLiteral("2010.0"));
+        QCOMPARE(option(folder.database(), Key, QStringLiteral("Options2")), masterPassword);
+        QStringList expectedFiles{QStringLiteral("Pelmora.mdb")};
+        if (update)
+            expectedFiles.append(QStringLiteral("PelmoraWas.mdb"));
+        QCOMPARE(folder.files(), expectedFiles);
+    }
+};
+
+QTEST_MAIN(TestFaults)
+#include "tst_faults.moc"

@@ -1,0 +1,330 @@
+// The program's start in a real program folder: first run, second run, the key, and the error paths.
+#include "StartupFixture.h"
+#include "data/Template.h"
+#include "platform/Shell.h"
+#include "windows/common/ClickLabel.h"
+#include "windows/common/MsgBox.h"
+#include "windows/common/ScopedDialogAnswers.h"
+#include "windows/common/TwipsGeometry.h"
+#include "windows/login/Form2.h"
+#include "windows/startup/CompactDataBase.h"
+#include "windows/startup/Form100.h"
+#include "windows/startup/Form3.h"
+#include "windows/startup/Form8.h"
+#include "windows/startup/Form9.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest/qtestspontaneevent.h>
+
+using Module1::StartResult;
+
+namespace {
+
+const QString WelcomeText = QStringLiteral(
+    "Welcome to Pelmora Express\r\n\r\nCreated Database 'Pelmora.mdb'. No Setup, and No Registration "
+    "required "
+    "for this Software, and No Limitation.\r\n\r\nIf you have used an earlier version: when application not "
+    "running, copy your DataBase over the existing one, and run the application. The System will "
+    "automatically update your DataBase. Read ReadMe.chm - Click OK to Start.");
+
+// What the user saw of the welcome window, and the database as it was meanwhile.
+struct Welcome {
+    bool shown = false;
+    QString caption;
+    QString text;
+    QStringList productLabels;
+    QStringList makerLabels;
+    QString visitLine;
+    QStringList opened;
+    bool databaseThere = false;
+    bool compactedCopyThere = false;
+    bool progressLoaded = false;
+    QByteArray databaseHash;
+    QStringList rows;
+};
+
+// Answers the welcome window as a user would: reads it, follows the link, presses OK.
+void answerWelcome(ScopedDialogAnswers& answers, Welcome& seen, const ProgramFolder& folder) {
+    answers.setNextModal(QStringLiteral("Form8"), [&seen, &folder](QWidget* w) {
+        auto* welcome = qobject_cast<Form8*>(w);
+        QVERIFY(welcome);
+        seen.shown = welcome->isVisible();
+        seen.caption = welcome->windowTitle();
+        seen.text = welcome->Text1->toPlainText();
+        seen.productLabels = {welcome->LabelButtom->text(), welcome->LabelButtom1->text()};
+        seen.makerLabels = {welcome->Label1->text(), welcome->Label2->text()};
+        seen.visitLine = welcome->Label3->text();
+        seen.databaseThere = QFile::exists(folder.database());
+        seen.compactedCopyThere = QFile::exists(folder.file(QStringLiteral("PelmoraC.mdb")));
+        seen.progressLoaded = forms::isLoaded<Form9>();
+        seen.databaseHash = fileHash(folder.database());
+        seen.rows = dump(folder.database(), Module1::DbPassword);
+
+        platform::shell::setOpenerForTesting([&seen](const QString& target) {
+            seen.opened.append(target);
+            return true;
+        });
+        QTest::mouseClick(welcome->Label4, Qt::LeftButton);
+        platform::shell::setOpenerForTesting({});
+        QTest::mouseClick(welcome->CmdOK, Qt::LeftButton);
+    });
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+} // namespace
+
+class TestStart : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void firstRunInAnEmptyFolder() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Welcome seen;
+        answerWelcome(answers, seen, folder);
+
+        QCOMPARE(Module1::Main(), StartResult::Running);
+
+        QCOMPARE(texts(answers.shown()), QStringList{QStringLiteral("[Form8]")});
+        QVERIFY(seen.shown);
+        QCOMPARE(seen.caption, QStringLiteral("Pelmora Express"));
+        QCOMPARE(seen.text, QString(WelcomeText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        QCOMPARE(seen.productLabels, QStringList(2, QStringLiteral("PelmoraExp V2010.0")));
+        QCOMPARE(seen.makerLabels, QStringList(2, QStringLiteral("Orvane Labs")));
+        QCOMPARE(seen.visitLine, QStringLiteral("Visit Our Lady of Varnholt Web - Apparitions and Messages"));
+        QCOMPARE(seen.opened, QStringList{Form8::SiteAddress});
+
+        // The template was written before the welcome; the compaction came only after it.
+        QVERIFY(seen.databaseThere);
+        QVERIFY(!seen.compactedCopyThere);
+        QVERIFY(!seen.progressLoaded);
+        QVERIFY(fileHash(folder.database()) != seen.databaseHash);
+        QCOMPARE(dump(folder.database(), Module1::DbPassword), seen.rows);
+        QCOMPARE(option(folder.database(), Module1::DbPassword, QStringLiteral("Options1")).toString(),
+                 QStringLiteral("2010.0"));
+        QCOMPARE(folder.files(), QStringList{QStringLiteral("Pelmora.mdb")});
+
+        Form9* progress = forms::find<Form9>();
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QCOMPARE(progress->windowTitle(), QStringLiteral("PelmoraExp"));
+        QCOMPARE(progress->Label1->text(), QStringLiteral("DataBase Ready"));
+        QCOMPARE(progress->Label2->text(), QStringLiteral("PelmoraExp Icon in Tray"));
+        QVERIFY(progress->CmdOK->isVisible());
+
+        QVERIFY(!forms::isLoaded<Form8>());
+        QVERIFY(!forms::isLoaded<Form3>()); // slid off and unloaded
+        QVERIFY(forms::isLoaded<Form2>());
+        QVERIFY(!forms::find<Form2>()->isVisible());
+        QVERIFY(forms::isLoaded<Form100>());
+        QVERIFY(!forms::find<Form100>()->isVisible());
+        QVERIFY(!Module1::endRequested());
+
+        QTest::mouseClick(progress->CmdOK, Qt::LeftButton);
+        QVERIFY(!forms::isLoaded<Form9>());
+    }
+
+    void secondRunNeitherWelcomesNorCompacts() {
+        ProgramFolder folder;
+        {
+            ScopedDialogAnswers answers;
+            Welcome seen;
+            answerWelcome(answers, seen, folder);
+            QCOMPARE(folder.start(), StartResult::Running);
+        }
+        const QByteArray before = fileHash(folder.database());
+
+        ScopedDialogAnswers answers;
+        folder.use(folder.path() + QLatin1Char('/')); // reported with a trailing separator
+        QCOMPARE(folder.start(), StartResult::Running);
+        QCOMPARE(Module1::AppPath, folder.path());
+        QCOMPARE(answers.shown().size(), 0);
+        QCOMPARE(fileHash(folder.database()), before);
+        QVERIFY(!forms::isLoaded<Form8>());
+        QVERIFY(!forms::isLoaded<Form9>());
+        QVERIFY(!forms::isLoaded<Form3>());
+        QVERIFY(forms::isLoaded<Form2>());
+        QCOMPARE(folder.files(), QStringList{QStringLiteral("Pelmora.mdb")});
+    }
+
+    // The key of every existing database: a change here locks users out of their data.
+    void databaseKeyIsFixedAndAnEnvironmentKeyReplacesIt() {
+        ProgramFolder folder;
+        const QString derived = Module1::derivedDbPassword();
+        QCOMPARE(derived, QStringLiteral("633686833410"));
+        QCOMPARE(widthTwips(forms::get<Form100>()->Text1), 1215.0);
+
+        const QByteArray saved = qgetenv("PELMORA_DB_PASSWORD");
+        qputenv("PELMORA_DB_PASSWORD", "key from the environment");
+        {
+            ScopedDialogAnswers answers;
+            Welcome seen;
+            answerWelcome(answers, seen, folder);
+            QCOMPARE(folder.start(), StartResult::Running);
+        }
+        if (saved.isNull())
+            qunsetenv("PELMORA_DB_PASSWORD");
+        else
+            qputenv("PELMORA_DB_PASSWORD", saved);
+
+        QCOMPARE(Module1::DbPassword, QStringLiteral("key from the environment"));
+        QCOMPARE(
+            option(folder.database(), QStringLiteral("key from the environment"), QStringLiteral("Options1"))
+                .toString(),
+            QStringLiteral("2010.0"));
+        data::Connection cn;
+        QVERIFY_THROWS_EXCEPTION(data::DbError, cn.Open(connectionStringFor(folder.database(), derived)));
+    }
+
+    void startErrors_data() {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QStringList>("messages"); // %1 stands for the database path
+        QTest::addColumn<bool>("ended");
+        const QString readOnly = QStringLiteral("Error: Cannot update.  Database or object is read-only.") +
+                                 Module1::StartFailedTail;
+        QTest::newRow("read-only folder, no database") << "read-only" << QStringList{readOnly} << true;
+        QTest::newRow("wrong database password")
+            << "other key" << QStringList{QStringLiteral("Not a valid password.")} << false;
+        QTest::newRow("damaged file, cut mid-page")
+            << "cut" << QStringList{QStringLiteral("Unrecognized database format '%1'.")} << false;
+        QTest::newRow("damaged file, empty")
+            << "empty" << QStringList{QStringLiteral("Unrecognized database format '%1'.")} << false;
+    }
+    void startErrors() {
+        QFETCH(QString, setup);
+        QFETCH(QStringList, messages);
+        QFETCH(bool, ended);
+        ProgramFolder folder;
+        std::unique_ptr<ReadOnlyView> readOnly;
+        if (setup == QLatin1String("read-only")) {
+            readOnly = std::make_unique<ReadOnlyView>(folder.path());
+            if (!readOnly->ok())
+                QSKIP("this machine cannot make a read-only folder");
+            folder.use(readOnly->path());
+        } else {
+            data::Template::write(folder.database(), QStringLiteral("another key"));
+            if (setup == QLatin1String("cut"))
+                QFile::resize(folder.database(), 3000);
+            else if (setup == QLatin1String("empty"))
+                writeBytes(folder.database(), {});
+        }
+        const QStringList before = folder.files();
+        const QByteArray hash = fileHash(folder.database());
+
+        ScopedDialogAnswers answers;
+        for (int i = 0; i < messages.size(); ++i)
+            answers.setNextAnswer(vbOK);
+        QCOMPARE(folder.start(), ended ? StartResult::Ended : StartResult::Running);
+
+        const QString path = Module1::appFile(Module1::DatabaseFile);
+        for (QString& m : messages)
+            m.replace(QStringLiteral("%1"), path);
+        QCOMPARE(texts(answers.shown()), messages);
+        for (const DialogAnswers::Shown& s : answers.shown()) {
+            QCOMPARE(s.buttons, int(vbOKOnly));
+            QCOMPARE(s.icon, 0);
+            QCOMPARE(s.title, QStringLiteral("PelmoraExp"));
+        }
+        QCOMPARE(Module1::endRequested(), ended);
+        if (ended) {
+            QVERIFY(forms::loaded().isEmpty()); // every window closed, no login window
+        } else {
+            QVERIFY(forms::isLoaded<Form2>());
+            QVERIFY(!Module1::ReadOnlyMode);
+        }
+        QCOMPARE(folder.files(), before);
+        QCOMPARE(fileHash(folder.database()), hash);
+    }
+
+    // A copy left by a compaction that failed before: the new database stays as the template wrote it.
+    void leftoverCompactedCopyOnFirstRun() {
+        ProgramFolder folder;
+        const QString left = folder.file(QStringLiteral("PelmoraC.mdb"));
+        writeBytes(left, "half a copy");
+
+        ScopedDialogAnswers answers;
+        Welcome seen;
+        answerWelcome(answers, seen, folder);
+        answers.setNextAnswer(vbOK);
+        QCOMPARE(folder.start(), StartResult::Running);
+
+        QCOMPARE(texts(answers.shown()),
+                 QStringList({QStringLiteral("[Form8]"),
+                              Module1::CompactionFailed + QStringLiteral("\r\nDatabase already exists.")}));
+        QCOMPARE(answers.shown().last().icon, int(vbCritical));
+        QCOMPARE(fileHash(left), QCryptographicHash::hash("half a copy", QCryptographicHash::Sha256));
+        QCOMPARE(fileHash(folder.database()), seen.databaseHash);
+        // The progress window only gets its texts; it stays hidden.
+        Form9* progress = forms::find<Form9>();
+        QVERIFY(progress);
+        QVERIFY(!progress->isVisible());
+        QCOMPARE(progress->Label1->text(), QStringLiteral("DataBase Ready"));
+        QVERIFY(forms::isLoaded<Form2>());
+    }
+
+    // The splash moves 100 twips down and right a step and goes after the first step below the screen.
+    void splashSlide_data() {
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("screenHeight");
+        QTest::addColumn<int>("moves");
+        QTest::newRow("centred on 1024 x 768") << 5010.0 << 11520.0 << 66;
+        QTest::newRow("lands exactly on the edge, one more") << 11320.0 << 11520.0 << 3;
+        QTest::newRow("one step over the edge") << 11421.0 << 11520.0 << 1;
+        QTest::newRow("starts below the screen") << 12000.0 << 11520.0 << 1;
+        QTest::newRow("starts above the screen") << -250.0 << 9000.0 << 93;
+    }
+    void splashSlide() {
+        QFETCH(double, top);
+        QFETCH(double, screenHeight);
+        QFETCH(int, moves);
+        ProgramFolder folder;
+        Form3* splash = forms::get<Form3>();
+        QCOMPARE(splash->size(), splash->Image1->size());
+        moveTwips(splash, 700, top);
+        QList<QPointF> between;
+        const int made = splash->slideOff(screenHeight, [&] {
+            between.append(geometryTwips(splash).topLeft());
+            QVERIFY(forms::isLoaded<Form3>());
+        });
+        QCOMPARE(made, moves);
+        QCOMPARE(between.size(), moves - 1);
+        for (int i = 0; i < between.size(); ++i) {
+            QCOMPARE(between[i], QPointF(700 + 100 * (i + 1), top + 100 * (i + 1)));
+            QVERIFY(between[i].y() <= screenHeight);
+        }
+        QVERIFY(!forms::isLoaded<Form3>());
+    }
+
+    void progressWindowClosesOnlyWithOK() {
+        ProgramFolder folder;
+        Form9* progress = forms::get<Form9>();
+        QCOMPARE(progress->windowTitle(), QStringLiteral("Compact DataBase"));
+        QCOMPARE(progress->Label1->text(), QStringLiteral("Compacting DataBase"));
+        QCOMPARE(progress->Label2->text(), QStringLiteral("Please Wait ..."));
+        QVERIFY(progress->CmdOK->isHidden());
+        progress->CmdOK->show();
+        progress->show();
+        QVERIFY(QTest::qWaitForWindowExposed(progress));
+
+        QCloseEvent closeBox;
+        QSpontaneKeyEvent::setSpontaneous(&closeBox);
+        qApp->notify(progress, &closeBox);
+        QVERIFY(!closeBox.isAccepted());
+        QVERIFY(forms::isLoaded<Form9>());
+        QVERIFY(progress->isVisible());
+
+        QTest::mouseClick(progress->CmdOK, Qt::LeftButton);
+        QVERIFY(!forms::isLoaded<Form9>());
+    }
+};
+
+QTEST_MAIN(TestStart)
+#include "tst_start.moc"
