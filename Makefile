@@ -37,7 +37,7 @@ test: deps-test configure
 bench: deps-bench configure
 	cmake -S . -B $(BUILD_DIR) -DPELMORA_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
-	@for b in $(BUILD_DIR)/bench/bench_*; do echo "== $$b"; "$$b" || exit 1; done
+	@for b in $(BUILD_DIR)/bench/bench_*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; echo "== $$b"; "$$b" || exit 1; done
 
 fuzz:
 	@scripts/install-deps.sh fuzz

@@ -22,8 +22,7 @@ public:
             const qsizetype at = pos_;
             if (!keyword(u"and"))
                 fail(QStringLiteral("unexpected text \"%1\" at position %2; conditions are joined by \" and \"")
-                         .arg(s_.mid(at, 20))
-                         .arg(at + 1));
+                         .arg(s_.mid(at, 20), QString::number(at + 1)));
             skipBlanks();
             if (atEnd())
                 fail(QStringLiteral("a condition is missing after \"and\""));
@@ -85,8 +84,7 @@ private:
             c.op = Condition::Op::Like;
         } else {
             fail(QStringLiteral("\"=\" or \"Like\" is expected after the column name %1 at position %2")
-                     .arg(c.column)
-                     .arg(pos_ + 1));
+                     .arg(c.column, QString::number(pos_ + 1)));
         }
         skipBlanks();
         if (peek() == QLatin1Char('\'')) {
@@ -178,7 +176,7 @@ RowMatcher::RowMatcher(const Criteria& criteria, const QList<Column>& columns) {
             throw DbError(DbError::Kind::Criteria,
                           QStringLiteral("Invalid criteria \"%1\": there is no column named %2.")
                               .arg(criteria.toText(), c.column));
-        Test t{index, c.op, columns[index].type, c.text, 0.0, false, {}, false, false};
+        Test t{index, c.op, columns[index].type, c.text, 0.0, false, {}, {}, false, false};
         const bool numericColumn = t.type == ColumnType::AutoNumber || t.type == ColumnType::Long ||
                                    t.type == ColumnType::YesNo;
         if (c.op == Condition::Op::Equal) {
@@ -201,6 +199,10 @@ RowMatcher::RowMatcher(const Criteria& criteria, const QList<Column>& columns) {
             t.segments.append(piece);
             t.anchoredStart = t.segments.size() == 1 || !t.segments.first().isEmpty();
             t.anchoredEnd = t.segments.size() == 1 || !t.segments.last().isEmpty();
+            for (qsizetype i = 1; i + 1 < t.segments.size(); ++i) {
+                if (!t.segments[i].isEmpty())
+                    t.middle.append(QStringMatcher(t.segments[i], Qt::CaseInsensitive));
+            }
         }
         tests_.append(t);
     }
@@ -224,13 +226,11 @@ bool RowMatcher::like(const Test& t, QStringView value) {
     }
     const QStringView middle = value.mid(from, end - from);
     qsizetype at = 0;
-    for (qsizetype i = 1; i + 1 < seg.size(); ++i) {
-        if (seg[i].isEmpty())
-            continue;
-        const qsizetype found = middle.indexOf(seg[i], at, Qt::CaseInsensitive);
+    for (const QStringMatcher& piece : t.middle) {
+        const qsizetype found = piece.indexIn(middle, at);
         if (found < 0)
             return false;
-        at = found + seg[i].size();
+        at = found + piece.pattern().size();
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "data/Schema.h"
 
 #include <QList>
+#include <QStringMatcher>
 #include <QString>
 #include <QVariant>
 
@@ -49,6 +50,7 @@ private:
         double number;
         bool numeric;
         QStringList segments; // Like: the literal pieces between wildcards
+        QList<QStringMatcher> middle; // searchers for the pieces between the first and the last
         bool anchoredStart;
         bool anchoredEnd;
     };

@@ -27,7 +27,8 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
     }
     // CREATE also for existing files (checked above): attached databases inherit these flags, and
     // compaction attaches a destination that does not exist yet.
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+    // Each handle belongs to one window on the one thread, so the engine's own locking is not needed.
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(utf8(path).constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const bool creating = mode == Mode::Create;
@@ -152,6 +153,13 @@ QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_co
 qint64 Statement::int64(int i) const { return sqlite3_column_int64(stmt_, i); }
 
 QVariant Statement::value(int i, ColumnType type) const {
+    if (type == ColumnType::Text || type == ColumnType::Memo) {
+        // The common case, with one call less: a Null column has no text.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+        if (!text)
+            return {};
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt_, i));
+    }
     const int storage = sqlite3_column_type(stmt_, i);
     if (storage == SQLITE_NULL)
         return {};

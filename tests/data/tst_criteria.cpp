@@ -58,6 +58,8 @@ private Q_SLOTS:
         QTest::newRow("like a number") << "ID Like 5" << "pattern between apostrophes";
         QTest::newRow("no column") << "='x'" << "column name is expected";
         QTest::newRow("unclosed bracket") << "[Cat='x'" << "closing \"]\"";
+        QTest::newRow("percent signs shown as typed") << "Category='Links' x%2y" << "unexpected text \"x%2y\"";
+        QTest::newRow("percent signs in a column") << "[a%2b] ~ 1" << "after the column name a%2b at";
     }
     void rejects() {
         QFETCH(QString, text);
