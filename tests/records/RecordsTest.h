@@ -44,6 +44,54 @@ struct Note {
     QVariant note;
 };
 
+// Twelve records of every category, each description different.
+inline QList<Note> sampleNotes() {
+    return {
+        {QStringLiteral("Kestrel Mail"),
+         QStringLiteral("Accounts"),
+         {},
+         QStringLiteral("https://mail.example/login"),
+         QStringLiteral("kes"),
+         QStringLiteral("pw1"),
+         QStringLiteral("first account")},
+        {QStringLiteral("Bank"),
+         QStringLiteral("Accounts"),
+         {},
+         QStringLiteral("https://bank.example"),
+         QStringLiteral("me"),
+         QStringLiteral("secret"),
+         {}},
+        {QStringLiteral("Weather Now"),
+         QStringLiteral("Links"),
+         QStringLiteral("Weather"),
+         QStringLiteral("https://weather.example"),
+         {},
+         {},
+         {}},
+        {QStringLiteral("Daily News"),
+         QStringLiteral("Links"),
+         QStringLiteral("News"),
+         QStringLiteral("https://news.example"),
+         {},
+         {},
+         QStringLiteral("read daily")},
+        {QStringLiteral("Editor"),
+         QStringLiteral("Shortcuts"),
+         QStringLiteral("Applications"),
+         QStringLiteral("/usr/bin/editor"),
+         {},
+         {},
+         {}},
+        {QStringLiteral("Groceries"), QStringLiteral("Notes"), {}, {}, {}, {}, QStringLiteral("milk, eggs")},
+        {QStringLiteral("Aardvark Forum"), QStringLiteral("Accounts"), {}, {}, QStringLiteral("aa"), {}, {}},
+        {QStringLiteral("Cinema"), QStringLiteral("Links"), QStringLiteral("News"), {}, {}, {}, {}},
+        {QStringLiteral("Fonts"), QStringLiteral("Shortcuts"), QStringLiteral("Folders"), {}, {}, {}, {}},
+        {QStringLiteral("Holiday"), QStringLiteral("Notes"), {}, {}, {}, {}, {}},
+        {QStringLiteral("Insurance"), QStringLiteral("Accounts"), {}, {}, {}, {}, {}},
+        {QStringLiteral("Journal"), QStringLiteral("Notes"), {}, {}, {}, {}, {}},
+    };
+}
+
 // The program folder of one test: AppPath and DbPassword point at it, with a template database.
 class ProgramFolder {
 public:

@@ -9,51 +9,6 @@
 
 namespace {
 
-const QList<Note> twelve = {
-    {QStringLiteral("Kestrel Mail"),
-     QStringLiteral("Accounts"),
-     {},
-     QStringLiteral("https://mail.example/login"),
-     QStringLiteral("kes"),
-     QStringLiteral("pw1"),
-     QStringLiteral("first account")},
-    {QStringLiteral("Bank"),
-     QStringLiteral("Accounts"),
-     {},
-     QStringLiteral("https://bank.example"),
-     QStringLiteral("me"),
-     QStringLiteral("secret"),
-     {}},
-    {QStringLiteral("Weather Now"),
-     QStringLiteral("Links"),
-     QStringLiteral("Weather"),
-     QStringLiteral("https://weather.example"),
-     {},
-     {},
-     {}},
-    {QStringLiteral("Daily News"),
-     QStringLiteral("Links"),
-     QStringLiteral("News"),
-     QStringLiteral("https://news.example"),
-     {},
-     {},
-     QStringLiteral("read daily")},
-    {QStringLiteral("Editor"),
-     QStringLiteral("Shortcuts"),
-     QStringLiteral("Applications"),
-     QStringLiteral("/usr/bin/editor"),
-     {},
-     {},
-     {}},
-    {QStringLiteral("Groceries"), QStringLiteral("Notes"), {}, {}, {}, {}, QStringLiteral("milk, eggs")},
-    {QStringLiteral("Aardvark Forum"), QStringLiteral("Accounts"), {}, {}, QStringLiteral("aa"), {}, {}},
-    {QStringLiteral("Cinema"), QStringLiteral("Links"), QStringLiteral("News"), {}, {}, {}, {}},
-    {QStringLiteral("Fonts"), QStringLiteral("Shortcuts"), QStringLiteral("Folders"), {}, {}, {}, {}},
-    {QStringLiteral("Holiday"), QStringLiteral("Notes"), {}, {}, {}, {}, {}},
-    {QStringLiteral("Insurance"), QStringLiteral("Accounts"), {}, {}, {}, {}, {}},
-    {QStringLiteral("Journal"), QStringLiteral("Notes"), {}, {}, {}, {}, {}},
-};
-
 // What a screen reader says for the control: its name, or for a list box with a text field (whose name
 // is its text on this platform) the label it is labelled by.
 QString spokenName(QWidget* w) {
@@ -114,7 +69,7 @@ private Q_SLOTS:
         QFETCH(QString, label);
         ProgramFolder folder;
         ScopedDialogAnswers answers;
-        db::replaceNotes(twelve.mid(0, records));
+        db::replaceNotes(sampleNotes().mid(0, records));
         Form1* form = user::openRecordsWindow();
         user::choose(form->ComboDescription, entry);
         QCOMPARE(form->LabelButtom->text(), label);
@@ -144,7 +99,7 @@ private Q_SLOTS:
     void choosingARecordShowsIt() {
         ProgramFolder folder;
         ScopedDialogAnswers answers;
-        const QList<int> ids = db::replaceNotes(twelve);
+        const QList<int> ids = db::replaceNotes(sampleNotes());
         Form1* form = user::openRecordsWindow();
         user::choose(form->ComboDescription, QStringLiteral("Daily News"));
         QCOMPARE(form->shownId(), ids[3]);
@@ -186,7 +141,7 @@ private Q_SLOTS:
         QFETCH(QString, icon);
         ProgramFolder folder;
         ScopedDialogAnswers answers;
-        db::replaceNotes(twelve);
+        db::replaceNotes(sampleNotes());
         Form1* form = user::openRecordsWindow();
         user::choose(form->ComboDescription, description);
         QCOMPARE(form->TextLink->isEnabled(), link);
@@ -206,7 +161,7 @@ private Q_SLOTS:
     void choosingACategoryStoresItAtOnce() {
         ProgramFolder folder;
         ScopedDialogAnswers answers;
-        const QList<int> ids = db::replaceNotes(twelve);
+        const QList<int> ids = db::replaceNotes(sampleNotes());
         Form1* form = user::openRecordsWindow();
         user::choose(form->ComboDescription, QStringLiteral("Daily News"));
         user::choose(form->ComboCategory, QStringLiteral("Notes"));
@@ -233,7 +188,7 @@ private Q_SLOTS:
     void readOnlyModeWritesNothing() {
         ProgramFolder folder;
         ScopedDialogAnswers answers;
-        const QList<int> ids = db::replaceNotes(twelve);
+        const QList<int> ids = db::replaceNotes(sampleNotes());
         const auto before = db::rows();
         Module1::ReadOnlyMode = true;
         Form1* form = user::openRecordsWindow();

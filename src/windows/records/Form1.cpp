@@ -855,6 +855,9 @@ QString Form1::askInput(const QString& prompt, const QString& valueName, const Q
             *type = dialog->OptionLink->isChecked() ? 0 : 1;
     }
     forms::unload<Form11>();
+    // The focus comes back to this window, as it does when a dialog closes.
+    if (isVisible())
+        activateWindow();
     return text;
 }
 
@@ -867,8 +870,6 @@ void Form1::ImageAcctsEdit_Click(int index) {
                                                  QStringLiteral("Description"), {}, false, nullptr);
             if (description.isEmpty())
                 return;
-            ImageIcon->clear();
-            setFieldsEnabled(false);
             if (CheckFilterCat->isChecked()) {
                 setFilterCatValue(false);
                 doEvents();
@@ -878,12 +879,16 @@ void Form1::ImageAcctsEdit_Click(int index) {
                 setFilterSubCatValue(false);
                 doEvents();
             }
+            // After the reload showed the first record: the new one has no category yet.
+            ImageIcon->clear();
+            setFieldsEnabled(false);
             rsAccounts->AddNew();
             rsAccounts->Fields(DescriptionColumn).setValue(description);
             rsAccounts->Update();
-            doEvents();
+            // Taken before anything else may run: a late save moves the set to the record shown.
             const int id = currentRowId();
             shownId_ = id;
+            doEvents();
             pClearAcctFlds();
             bAddingRec = true;
             CheckSubmit->setChecked(false);
