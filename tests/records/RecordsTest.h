@@ -237,7 +237,11 @@ inline void click(QWidget* w) {
 
 // Opens the list of a combo box and clicks entry index.
 inline void choose(QComboBox* combo, int index) {
-    clickInto(combo);
+    // A press on a list without a text field opens it at once; the test opens it below.
+    if (combo->isEditable())
+        clickInto(combo);
+    else
+        combo->setFocus(Qt::MouseFocusReason);
     combo->showPopup();
     QAbstractItemView* view = combo->view();
     const QModelIndex item = combo->model()->index(index, 0);

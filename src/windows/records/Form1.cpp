@@ -1159,6 +1159,10 @@ void Form1::CheckFilterCat_Click() {
             }
             FilterCat = category;
         } else {
+            // Unticking always switches a filter off, also when no record passes it; with no filter
+            // in force there is nothing to reload.
+            if (FilterCat.isEmpty())
+                return;
             FilterCat.clear();
         }
         prsAccountsLoad();
@@ -1181,6 +1185,10 @@ void Form1::CheckFilterSubCat_Click() {
             }
             FilterSubCat = subCategory;
         } else {
+            // Unticking always switches a filter off, also when no record passes it; with no filter
+            // in force there is nothing to reload.
+            if (FilterSubCat.isEmpty())
+                return;
             FilterSubCat.clear();
         }
         prsAccountsLoad();
