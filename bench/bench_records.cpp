@@ -1,0 +1,228 @@
+// The records window at 10k and 100k records: Load to the first record shown beside the raw ordered read
+// of the same file through SQLCipher, and one search keystroke. Ends with a table of the figures.
+#include "app/Module1.h"
+#include "data/Template.h"
+#include "windows/common/Forms.h"
+#include "windows/records/Form1.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <sqlcipher/sqlite3.h>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const QString Password = QStringLiteral("Bench key 2010");
+QTemporaryDir* workDir = nullptr;
+std::map<std::string, double> figures; // name -> milliseconds per iteration
+
+const char* const words[] = {
+    "acme",    "alpha",   "bank",    "beacon", "cable",  "cloud",  "credit", "daily",  "delta",  "design",
+    "eagle",   "energy",  "film",    "forum",  "garden", "global", "health", "home",   "hotel",  "journal",
+    "kitchen", "library", "mail",    "market", "media",  "music",  "news",   "office", "online", "photo",
+    "portal",  "radio",   "river",   "school", "secure", "shop",   "social", "sport",  "store",  "travel",
+    "video",   "water",   "weather", "web",    "world",  "zenith"};
+const char* const categories[] = {"Accounts", "Links", "Shortcuts", "Notes"};
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+sqlite3* openKeyed(const QString& path) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    const QByteArray key = Password.toUtf8();
+    check(sqlite3_key(db, key.constData(), int(key.size())), db, "key");
+    check(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), db,
+          "first read");
+    return db;
+}
+
+// Every column of every row, in description order; returns the row count.
+int orderedRead(sqlite3* db) {
+    const char* sql = "SELECT * FROM Notes ORDER BY Description";
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+    const int n = sqlite3_column_count(st);
+    int rows = 0;
+    sqlite3_int64 sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            benchmark::DoNotOptimize(sqlite3_column_text(st, i));
+            sum += sqlite3_column_bytes(st, i);
+        }
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+// A program folder whose database holds `total` records; one record, sorting near the middle, carries
+// the word the keystroke benchmark looks for.
+QString programFolder(int total) {
+    static std::map<int, QString> made;
+    if (const auto it = made.find(total); it != made.end())
+        return it->second;
+    const QString folder = workDir->filePath(QString::number(total));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Pelmora.mdb");
+    data::Template::write(path, Password);
+    sqlite3* db = openKeyed(path);
+    check(sqlite3_exec(db, "DELETE FROM Notes; BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt* st = nullptr;
+    const char* insert =
+        "INSERT INTO Notes (Description, Category, SubCategory, Link, Note, UserID, Pwd, pSubmit) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, 0)";
+    check(sqlite3_prepare_v2(db, insert, -1, &st, nullptr), db, insert);
+    std::mt19937 rng{unsigned(total)};
+    const auto word = [&rng] { return std::string(words[rng() % std::size(words)]); };
+    for (int i = 0; i < total; ++i) {
+        std::string description = word() + ' ' + word() + ' ' + std::to_string(rng() % 100000);
+        description[0] = char(description[0] - 'a' + 'A');
+        if (i == total / 3)
+            description = "Market Quorvale Archive"; // sorts near the middle
+        const std::string category = categories[rng() % 4];
+        const std::string link = "https://www." + word() + ".example/" + word();
+        const std::string note = word() + ' ' + word() + ' ' + word() + " and " + word() + '.';
+        const std::string user = word() + std::to_string(i);
+        sqlite3_bind_text(st, 1, description.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, category.c_str(), -1, SQLITE_TRANSIENT);
+        if (category == "Links")
+            sqlite3_bind_text(st, 3, "News", -1, SQLITE_STATIC);
+        else
+            sqlite3_bind_null(st, 3);
+        sqlite3_bind_text(st, 4, link.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 5, note.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 6, user.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 7, "pw", -1, SQLITE_STATIC);
+        check(sqlite3_step(st), db, "insert");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close_v2(db);
+    made[total] = folder;
+    return folder;
+}
+
+void useFolder(int total) {
+    Module1::AppPath = programFolder(total);
+    Module1::DbPassword = Password;
+}
+
+void BM_RawOrderedRead(benchmark::State& state) {
+    const int total = int(state.range(0));
+    useFolder(total);
+    sqlite3* db = openKeyed(Module1::appFile(Module1::DatabaseFile));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(orderedRead(db));
+    sqlite3_close_v2(db);
+}
+
+// The same read from a closed file: opening and keying included, as a window's load must.
+void BM_RawOpenAndOrderedRead(benchmark::State& state) {
+    useFolder(int(state.range(0)));
+    for (auto _ : state) {
+        sqlite3* db = openKeyed(Module1::appFile(Module1::DatabaseFile));
+        benchmark::DoNotOptimize(orderedRead(db));
+        sqlite3_close_v2(db);
+    }
+}
+
+// From the window's creation (its load opens the data and shows the first record) to its first paint.
+void BM_RecordsWindowLoad(benchmark::State& state) {
+    useFolder(int(state.range(0)));
+    for (auto _ : state) {
+        Form1* form = forms::get<Form1>();
+        form->show();
+        QCoreApplication::processEvents();
+        if (form->shownId() == 0)
+            state.SkipWithError("no record shown");
+        state.PauseTiming();
+        forms::dropAll();
+        state.ResumeTiming();
+    }
+}
+
+// One character typed into the search box: the search from the first record and the record shown.
+void keystroke(benchmark::State& state, const QString& before, const QString& typed) {
+    useFolder(int(state.range(0)));
+    Form1* form = forms::get<Form1>();
+    form->show();
+    QCoreApplication::processEvents();
+    form->TextSearch->show();
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            const QSignalBlocker quiet(form->TextSearch);
+            form->TextSearch->setText(before);
+        }
+        state.ResumeTiming();
+        form->TextSearch->insert(typed);
+    }
+    forms::dropAll();
+}
+
+void BM_SearchKeystroke(benchmark::State& state) {
+    keystroke(state, QStringLiteral("quorval"), QStringLiteral("e"));
+}
+void BM_SearchKeystrokeNoMatch(benchmark::State& state) {
+    keystroke(state, QStringLiteral("qxz"), QStringLiteral("j"));
+}
+
+BENCHMARK(BM_RawOrderedRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawOpenAndOrderedRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordsWindowLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystrokeNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's time per iteration for the closing table.
+class Collect : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                figures[run.benchmark_name()] =
+                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double figure(const char* name, int total) {
+    const auto it = figures.find(std::string(name) + "/" + std::to_string(total));
+    return it == figures.end() ? 0.0 : it->second;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    workDir = &dir;
+    benchmark::Initialize(&argc, argv);
+    Collect reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-8s %14s %14s %14s %10s %10s %14s %14s\n", "records", "raw read ms", "raw open+read",
+                "window load ms", "load/read", "load/open", "keystroke ms", "no match ms");
+    for (int total : {10000, 100000}) {
+        const double read = figure("BM_RawOrderedRead", total);
+        const double openRead = figure("BM_RawOpenAndOrderedRead", total);
+        const double load = figure("BM_RecordsWindowLoad", total);
+        std::printf("%-8d %14.1f %14.1f %14.1f %10.2f %10.2f %14.3f %14.3f\n", total, read, openRead, load,
+                    read > 0 ? load / read : 0.0, openRead > 0 ? load / openRead : 0.0,
+                    figure("BM_SearchKeystroke", total), figure("BM_SearchKeystrokeNoMatch", total));
+    }
+    std::printf("targets at 100000: load <= 2 x the raw read, keystroke <= 2 ms\n");
+    benchmark::Shutdown();
+    return 0;
+}
