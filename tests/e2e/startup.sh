@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# The real program on a real X display (Xvfb), started twice in an empty program folder: the first
+# start shows the welcome window, OK leads to the progress window's "DataBase Ready" state; the second
+# start shows only the splash and runs on with every window hidden.
+# Usage: startup.sh <path of the built PelmoraExp>
+set -euo pipefail
+
+program=$1
+for tool in Xvfb xdotool sqlcipher; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/install-deps.sh test)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb=
+app=
+finish() {
+    set +e
+    for pid in $app $xvfb; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+# Runs the command every 50 ms until it succeeds or the seconds run out.
+poll() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+visible_named() { xdotool search --onlyvisible --name "$1"; }
+visible_any() { xdotool search --onlyvisible --class PelmoraExp; }
+none_visible() { ! visible_any; }
+two_visible() { [ "$(visible_any | wc -l)" -eq 2 ]; }
+# The progress window: captioned "PelmoraExp" (the splash is named so too) and 4800 x 1800 twips.
+progress_only() {
+    local ids
+    ids=$(visible_any) || return 1
+    [ "$(echo "$ids" | wc -l)" -eq 1 ] && [ "$(xdotool getwindowname "$ids")" = "PelmoraExp" ] &&
+        xdotool getwindowgeometry "$ids" | grep -q 'Geometry: 320x120'
+}
+running() { kill -0 "$app"; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+poll 20 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb
+export PELMORA_DB_PASSWORD=e2e-key
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
+
+# The program folder is the executable's own folder (a symbolic link would lead back to the build).
+mkdir "$work/app"
+cp "$program" "$work/app/PelmoraExp"
+db="$work/app/Pelmora.mdb"
+
+echo "first start"
+"$work/app/PelmoraExp" >"$work/first.log" 2>&1 &
+app=$!
+poll 30 visible_named '^Pelmora Express$' || fail "no welcome window"
+welcome=$(visible_named '^Pelmora Express$' | head -n1)
+[ -f "$db" ] || fail "the database is not written before the welcome window"
+[ ! -e "$work/app/PelmoraC.mdb" ] || fail "compacted before the welcome window was closed"
+
+# OK sits at the right end of the bottom strip: its centre is 46 px left of and 17 px above the
+# window's bottom right corner (Form8's layout at 15 twips per pixel).
+eval "$(xdotool getwindowgeometry --shell "$welcome")"
+xdotool mousemove $((X + WIDTH - 46)) $((Y + HEIGHT - 17)) click 1
+# The progress window's caption becomes "PelmoraExp" together with "DataBase Ready"; it stays when
+# the splash has gone.
+poll 30 visible_named '^PelmoraExp$' || fail "no progress window after OK"
+visible_named '^Pelmora Express$' && fail "the welcome window stayed open"
+poll 30 two_visible || fail "no splash beside the progress window"
+poll 30 progress_only || fail "the progress window is not the one window left after the splash"
+sleep 0.3
+progress_only || fail "the progress window did not stay"
+running || fail "the program ended after the first start"
+[ ! -e "$work/app/PelmoraC.mdb" ] || fail "PelmoraC.mdb left after the compaction"
+version=$(printf "PRAGMA key='e2e-key';\nSELECT Options1 FROM Options ORDER BY ID LIMIT 1;\n" | sqlcipher "$db" | tail -n1)
+[ "$version" = "2010.0" ] || fail "the new database does not open with its key (read '$version')"
+kill "$app"
+wait "$app" 2>/dev/null || true
+app=
+
+echo "second start"
+hash=$(sha256sum "$db")
+"$work/app/PelmoraExp" >"$work/second.log" 2>&1 &
+app=$!
+poll 30 visible_any || fail "nothing shown on the second start"
+# A welcome window would be the first one shown and would stay until OK; a progress window would
+# stay too. The splash is the only window, and it leaves by itself.
+first=$(xdotool getwindowname "$(visible_any | head -n1)")
+[ "$first" != "Pelmora Express" ] || fail "the second start showed the welcome window"
+poll 30 none_visible || fail "the splash did not leave"
+visible_named '^Pelmora Express$' && fail "the second start showed the welcome window"
+running || fail "the program ended after the second start"
+[ "$(sha256sum "$db")" = "$hash" ] || fail "the second start changed the database"
+echo "PASS"
