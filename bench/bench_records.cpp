@@ -153,7 +153,8 @@ void BM_RecordsWindowLoad(benchmark::State& state) {
     }
 }
 
-// One character typed into the search box: the search from the first record and the record shown.
+// One change of the search box's text: the search and the record shown. `before` is typed (and searched)
+// first, untimed; then `typed` is added to it.
 void keystroke(benchmark::State& state, const QString& before, const QString& typed) {
     useFolder(int(state.range(0)));
     Form1* form = forms::get<Form1>();
@@ -162,21 +163,30 @@ void keystroke(benchmark::State& state, const QString& before, const QString& ty
     form->TextSearch->show();
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            const QSignalBlocker quiet(form->TextSearch);
-            form->TextSearch->setText(before);
-        }
+        form->TextSearch->clear();
+        for (const QChar c : before)
+            form->TextSearch->insert(QString(c));
         state.ResumeTiming();
         form->TextSearch->insert(typed);
     }
     forms::dropAll();
 }
 
+// Typing on: the last letter of a word held by one record a third of the way down.
 void BM_SearchKeystroke(benchmark::State& state) {
     keystroke(state, QStringLiteral("quorval"), QStringLiteral("e"));
 }
+// Typing on after the text already matched nothing.
 void BM_SearchKeystrokeNoMatch(benchmark::State& state) {
     keystroke(state, QStringLiteral("qxz"), QStringLiteral("j"));
+}
+// The whole word pasted into the empty box: a search from the first record.
+void BM_SearchPasted(benchmark::State& state) {
+    keystroke(state, QString(), QStringLiteral("quorvale"));
+}
+// Pasted text that no record holds: every record is looked at.
+void BM_SearchPastedNoMatch(benchmark::State& state) {
+    keystroke(state, QString(), QStringLiteral("qxzj"));
 }
 
 BENCHMARK(BM_RawOrderedRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -184,6 +194,8 @@ BENCHMARK(BM_RawOpenAndOrderedRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 BENCHMARK(BM_RecordsWindowLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SearchKeystrokeNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPasted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPastedNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Keeps each run's time per iteration for the closing table.
 class Collect : public benchmark::ConsoleReporter {
@@ -212,15 +224,17 @@ int main(int argc, char* argv[]) {
     benchmark::Initialize(&argc, argv);
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-8s %14s %14s %14s %10s %10s %14s %14s\n", "records", "raw read ms", "raw open+read",
-                "window load ms", "load/read", "load/open", "keystroke ms", "no match ms");
+    std::printf("\n%-8s %12s %14s %14s %10s %10s %13s %13s %13s %13s\n", "records", "raw read ms",
+                "raw open+read", "window load ms", "load/read", "load/open", "keystroke ms", "no match ms",
+                "pasted ms", "pasted none");
     for (int total : {10000, 100000}) {
         const double read = figure("BM_RawOrderedRead", total);
         const double openRead = figure("BM_RawOpenAndOrderedRead", total);
         const double load = figure("BM_RecordsWindowLoad", total);
-        std::printf("%-8d %14.1f %14.1f %14.1f %10.2f %10.2f %14.3f %14.3f\n", total, read, openRead, load,
-                    read > 0 ? load / read : 0.0, openRead > 0 ? load / openRead : 0.0,
-                    figure("BM_SearchKeystroke", total), figure("BM_SearchKeystrokeNoMatch", total));
+        std::printf("%-8d %12.1f %14.1f %14.1f %10.2f %10.2f %13.3f %13.3f %13.3f %13.3f\n", total, read,
+                    openRead, load, read > 0 ? load / read : 0.0, openRead > 0 ? load / openRead : 0.0,
+                    figure("BM_SearchKeystroke", total), figure("BM_SearchKeystrokeNoMatch", total),
+                    figure("BM_SearchPasted", total), figure("BM_SearchPastedNoMatch", total));
     }
     std::printf("targets at 100000: load <= 2 x the raw read, keystroke <= 2 ms\n");
     benchmark::Shutdown();

@@ -97,6 +97,26 @@ private Q_SLOTS:
         VERIFY_IN_STEP(form);
     }
 
+    // Typing on searches on from the last match, unless the records changed in between.
+    void typingOnAfterARecordWasAdded() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        db::replaceNotes(notesWithAnApostrophe());
+        Form1* form = user::openRecordsWindow();
+        search(form, QStringLiteral("da"));
+        QCOMPARE(shown(form), QStringLiteral("Daily News"));
+        answers.setNextModal(QStringLiteral("Form11"), user::answerInput(QStringLiteral("Adam")));
+        user::click(form->ImageAcctsEdit[0]);
+        QCOMPARE(shown(form), QStringLiteral("Adam"));
+        user::choose(form->ComboDescription, QStringLiteral("Holiday"));
+        user::clickInto(form->TextSearch);
+        QTest::keyClick(form->TextSearch, Qt::Key_End);
+        QTest::keyClicks(form->TextSearch, QStringLiteral("m"));
+        QCOMPARE(form->TextSearch->text(), QStringLiteral("dam"));
+        QCOMPARE(shown(form), QStringLiteral("Adam"));
+        VERIFY_IN_STEP(form);
+    }
+
     void findNext_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QStringList>("sequence"); // shown after typing, then after each Find Next

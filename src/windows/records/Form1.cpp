@@ -513,7 +513,10 @@ void Form1::prsAccountsLoad() {
             doEvents();
             return;
         }
-        pPopulateDescripList();
+        ++setGeneration_;
+        // rsAccounts was opened just now with the query, sort and filter the list asks for, so it fills
+        // the list itself: reading the table a second time would double the load.
+        fillDescripList(*rsAccounts);
         rsAccounts->MoveFirst();
         selectDescription(0);
     } catch (const DbError& e) {
@@ -537,15 +540,20 @@ void Form1::pPopulateDescripList() {
             rsAccountsDescrip->setFilter(filter);
     });
     doEvents();
+    if (rsAccountsDescrip && rsAccountsDescrip->State() == Recordset::adStateOpen)
+        fillDescripList(*rsAccountsDescrip);
+}
+
+void Form1::fillDescripList(Recordset& rs) {
     QStringList entries;
     skipping([&] {
-        rsAccountsDescrip->MoveFirst();
-        const data::Field description = rsAccountsDescrip->Fields(DescriptionColumn);
-        entries.reserve(rsAccountsDescrip->RecordCount());
+        rs.MoveFirst();
+        const data::Field description = rs.Fields(DescriptionColumn);
+        entries.reserve(rs.RecordCount());
         // A record without a description still gets its (empty) entry, so entries and rows stay in step.
-        while (!rsAccountsDescrip->Eof()) {
+        while (!rs.Eof()) {
             entries.append(description.Value().toString());
-            rsAccountsDescrip->MoveNext();
+            rs.MoveNext();
         }
     });
     ComboDescription->clear();
@@ -641,6 +649,7 @@ bool Form1::makeShownCurrent() {
 }
 
 void Form1::resyncTo(int id) {
+    ++setGeneration_;
     rsAccounts->setSort(DescriptionColumn);
     rsAccounts->Find(QStringLiteral("ID=") + QString::number(id));
     const int position = rsAccounts->AbsolutePosition();
@@ -882,6 +891,7 @@ void Form1::ImageAcctsEdit_Click(int index) {
             // After the reload showed the first record: the new one has no category yet.
             ImageIcon->clear();
             setFieldsEnabled(false);
+            ++setGeneration_;
             rsAccounts->AddNew();
             rsAccounts->Fields(DescriptionColumn).setValue(description);
             rsAccounts->Update();
@@ -913,6 +923,7 @@ void Form1::ImageAcctsEdit_Click(int index) {
             if (!makeShownCurrent())
                 return;
             rsAccounts->Delete(Recordset::adAffectCurrent);
+            ++setGeneration_;
             shownId_ = 0;
             doEvents();
             platform::Sleep(100);
@@ -1096,7 +1107,7 @@ void Form1::mouseMoveEvent(QMouseEvent* event) {
     Form::mouseMoveEvent(event);
 }
 
-void Form1::findAndShow(bool fromNext) {
+int Form1::findAndShow(bool fromNext) {
     const QString criterion = QStringLiteral("Description Like ") +
                               quoted(QStringLiteral("*") + TextSearch->text() + QStringLiteral("*"));
     const int attempts = fromNext ? 3 : 1;
@@ -1105,19 +1116,31 @@ void Form1::findAndShow(bool fromNext) {
         const int position = rsAccounts->AbsolutePosition();
         if (position > 0) {
             selectDescription(position - 1);
-            return;
+            return position;
         }
         skipping([this] { rsAccounts->MoveFirst(); });
     }
     // Nothing matched: the record shown stays the current one, so later saves land in it.
     skipping([this] { makeShownCurrent(); });
+    return 0;
 }
 
 void Form1::TextSearch_Change() {
     if (!hasRecords())
         return;
-    skipping([this] { rsAccounts->MoveFirst(); });
-    findAndShow(false);
+    const QString text = TextSearch->text();
+    // A record that holds the longer text holds the text typed before it: while the user types on, the
+    // first match cannot lie before the last one, and there is none if there was none.
+    const bool typedOn = lastSearchGeneration_ == setGeneration_ && text.size() > lastSearch_.size() &&
+                         text.startsWith(lastSearch_);
+    lastSearch_ = text;
+    lastSearchGeneration_ = setGeneration_;
+    if (typedOn && lastMatch_ == 0) {
+        skipping([this] { makeShownCurrent(); });
+        return;
+    }
+    skipping([&] { rsAccounts->setAbsolutePosition(typedOn ? lastMatch_ : 1); });
+    lastMatch_ = findAndShow(false);
 }
 
 void Form1::ImageMoveNext_Click() {

@@ -164,8 +164,16 @@ private:
                      int* type);
     // The category of the lists from the filter in force on the subcategory set.
     void keepListCategory();
-    void findAndShow(bool fromNext);
+    // Searches from the current row (with wrap-around for Find Next), shows the match and returns its
+    // position, 0 for none.
+    int findAndShow(bool fromNext);
+    void fillDescripList(data::Recordset& rs);
 
     int shownId_ = 0;
+    // Counts the changes of rsAccounts' rows or order, so a search knows whether its last result holds.
+    int setGeneration_ = 0;
+    QString lastSearch_;
+    int lastSearchGeneration_ = -1;
+    int lastMatch_ = 0;
     bool saving_ = false;
 };
