@@ -46,9 +46,11 @@ struct Welcome {
     QStringList rows;
 };
 
-// Answers the welcome window as a user would: reads it, follows the link, presses OK.
-void answerWelcome(ScopedDialogAnswers& answers, Welcome& seen, const ProgramFolder& folder) {
-    answers.setNextModal(QStringLiteral("Form8"), [&seen, &folder](QWidget* w) {
+// Answers the welcome window as a user would: reads it, follows the link, presses OK (or the close
+// box, which does the same).
+void answerWelcome(ScopedDialogAnswers& answers, Welcome& seen, const ProgramFolder& folder,
+                   bool closeBox = false) {
+    answers.setNextModal(QStringLiteral("Form8"), [&seen, &folder, closeBox](QWidget* w) {
         auto* welcome = qobject_cast<Form8*>(w);
         QVERIFY(welcome);
         seen.shown = welcome->isVisible();
@@ -69,7 +71,14 @@ void answerWelcome(ScopedDialogAnswers& answers, Welcome& seen, const ProgramFol
         });
         QTest::mouseClick(welcome->Label4, Qt::LeftButton);
         platform::shell::setOpenerForTesting({});
-        QTest::mouseClick(welcome->CmdOK, Qt::LeftButton);
+        if (closeBox) {
+            QCloseEvent close;
+            QSpontaneKeyEvent::setSpontaneous(&close);
+            qApp->notify(welcome, &close);
+            QVERIFY(close.isAccepted());
+        } else {
+            QTest::mouseClick(welcome->CmdOK, Qt::LeftButton);
+        }
     });
 }
 
@@ -252,7 +261,7 @@ private Q_SLOTS:
 
         ScopedDialogAnswers answers;
         Welcome seen;
-        answerWelcome(answers, seen, folder);
+        answerWelcome(answers, seen, folder, true);
         answers.setNextAnswer(vbOK);
         QCOMPARE(folder.start(), StartResult::Running);
 
