@@ -6,7 +6,7 @@
 set -euo pipefail
 
 program=$1
-for tool in Xvfb xdotool sqlcipher; do
+for tool in Xvfb xdotool sqlcipher trayer; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/install-deps.sh test)"
         exit 77
@@ -15,10 +15,11 @@ done
 
 work=$(mktemp -d)
 xvfb=
+tray=
 app=
 finish() {
     set +e
-    for pid in $app $xvfb; do
+    for pid in $app $tray $xvfb; do
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
@@ -43,7 +44,18 @@ poll() {
 }
 
 visible_named() { xdotool search --onlyvisible --name "$1"; }
-visible_any() { xdotool search --onlyvisible --class PelmoraExp; }
+# Our visible windows, leaving out the tray icon (a small window docked in the tray).
+visible_any() {
+    local id found=1
+    for id in $(xdotool search --onlyvisible --class PelmoraExp); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        if [ "$WIDTH" -gt 32 ] || [ "$HEIGHT" -gt 32 ]; then
+            echo "$id"
+            found=0
+        fi
+    done
+    return $found
+}
 none_visible() { ! visible_any; }
 two_visible() { [ "$(visible_any | wc -l)" -eq 2 ]; }
 # The progress window: captioned "PelmoraExp" (the splash is named so too) and 4800 x 1800 twips.
@@ -59,6 +71,9 @@ Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/
 xvfb=$!
 poll 20 test -s "$work/display" || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
+# A notification area, as on a desktop: without one the program shows its launcher instead.
+trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
+tray=$!
 export QT_QPA_PLATFORM=xcb
 export PELMORA_DB_PASSWORD=e2e-key
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI

@@ -4,18 +4,25 @@
 #include "data/DbError.h"
 #include "data/Maintenance.h"
 #include "platform/DoEvents.h"
+#include "platform/PasswordHash.h"
+#include "platform/Twips.h"
 #include "resources/common/Pictures.h"
 #include "windows/common/Forms.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
+#include "windows/launcher/Form4.h"
 #include "windows/startup/Form9.h"
 #include "windows/startup/OkButton.h"
 #include "windows/startup/ScreenTwips.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <cmath>
 
 namespace {
 const QColor Background(0xe6, 0xe6, 0xe6);
@@ -50,12 +57,204 @@ Form2::Form2() {
 
     CmdOK = makeOkButton(this);
     setGeometryTwips(CmdOK, 2820, 510, 900, 390);
+    connect(CmdOK, &QPushButton::clicked, this, &Form2::CmdOK_Click);
+    connect(TextPwd, &QLineEdit::returnPressed, this, &Form2::CmdOK_Click);
+    setMouseTracking(true);
+
+    pTrayIcon = new QSystemTrayIcon(Pictures::programIcon(), this);
+    pTrayIcon->setObjectName(QStringLiteral("pTrayIcon"));
+    connect(pTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        switch (reason) {
+        case QSystemTrayIcon::Trigger:
+            pTrayNotify(LeftDown);
+            break;
+        case QSystemTrayIcon::Context:
+            pTrayNotify(RightDown);
+            break;
+        case QSystemTrayIcon::DoubleClick:
+            pTrayNotify(LeftDouble);
+            break;
+        case QSystemTrayIcon::MiddleClick:
+            pTrayNotify(MiddleDown);
+            break;
+        default:
+            break;
+        }
+    });
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(7000);
+    connect(Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
 }
 
 void Form2::Form_Load() {
     centreOnScreen(this);
     GreyRamp::paint(this, GreyRamp::standard(int(widthTwips(this))));
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        pTrayIcon->setToolTip(QStringLiteral("Pelmora Express"));
+        pTrayIcon->show();
+    }
+    Timer1->start();
+    platform::doEvents();
     checkDataBaseVersion();
+}
+
+void Form2::Form_Activate() {
+    TextPwd->setFocus();
+}
+
+void Form2::Timer1_Timer() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        // The icon comes back after the tray host has lost it (restarted, or missing at start).
+        if (!pTrayIcon->isVisible()) {
+            pTrayIcon->setToolTip(QStringLiteral("PelmoraExp"));
+            pTrayIcon->show();
+        }
+        return;
+    }
+    keepReachableWithoutTray();
+}
+
+void Form2::keepReachableWithoutTray() {
+    if (!LauncherWithoutTray || QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    for (Form* f : forms::loaded()) {
+        if (f->isVisible())
+            return;
+    }
+    showLauncher();
+}
+
+QRect Form2::launcherPlacement(double screenWidthTwips, double screenHeightTwips, double widthTwips,
+                               double heightTwips, double twipsPerPixelX, double twipsPerPixelY) {
+    return QRect(int(std::lround((screenWidthTwips - widthTwips - 100) / twipsPerPixelX)),
+                 int(std::lround((screenHeightTwips - heightTwips - 500) / twipsPerPixelY)),
+                 int(std::lround(widthTwips / twipsPerPixelX)),
+                 int(std::lround(heightTwips / twipsPerPixelY)));
+}
+
+void Form2::showLauncher() {
+    Form4* launcher = forms::get<Form4>();
+    const double tpp = platform::twips::perPixel();
+    const QRect place = launcherPlacement(screenWidthTwips(), screenHeightTwips(), Form4::WidthTwips,
+                                          Form4::HeightTwips, tpp, tpp);
+    launcher->move(place.topLeft());
+    launcher->show();
+    launcher->raise();
+    launcher->Shape2->hide();
+    launcher->activateWindow();
+    launcher->setFocus();
+}
+
+void Form2::pTrayNotify(int code) {
+    if (Form* progress = forms::named(QStringLiteral("Form9")); progress && progress->isVisible())
+        return;
+    if (code == LeftDown || code == RightDown)
+        showLauncher();
+}
+
+void Form2::Form_MouseMove(double xTwips) {
+    pTrayNotify(int(std::lround(xTwips / platform::twips::perPixel())));
+}
+
+void Form2::mouseMoveEvent(QMouseEvent* event) {
+    Form_MouseMove(platform::twips::fromPixels(int(event->position().x())));
+    Form::mouseMoveEvent(event);
+}
+
+void Form2::mExit_Click() {
+    if (MsgBox(QStringLiteral("Exit PelmoraExp and Remove from the Tray?"), vbOKCancel, vbExclamation) !=
+        vbOK)
+        return;
+    pExitFlag = QStringLiteral("End");
+    unloadForm(vbFormCode);
+}
+
+void Form2::Form_Unload(bool& cancel) {
+    cancel = true;
+    hide();
+    if (pExitFlag != QLatin1String("End"))
+        return;
+    pTrayIcon->hide();
+    for (const QString& name : {QStringLiteral("Form1"), QStringLiteral("Form7")}) {
+        if (Form* f = forms::named(name))
+            f->unloadForm(vbFormCode);
+    }
+    Module1::End();
+}
+
+void Form2::mLog_Click() {
+    Form4* launcher = forms::get<Form4>();
+    ClickLabel* item = launcher->Label7[7];
+    if (!item->isEnabled())
+        return;
+    if (item->text() == QLatin1String("Login")) {
+        Label1->setText(LoginPrompt);
+        TextPwd->clear();
+        show();
+        activateWindow();
+    } else if (item->text() == QLatin1String("Logout")) {
+        item->setText(QStringLiteral("Login"));
+        launcher->pDisableMenu();
+        platform::doEvents();
+    }
+}
+
+void Form2::CmdOK_Click() {
+    namespace hash = platform::passwordhash;
+    const QString mode = Label1->text();
+    if (mode != LoginPrompt && mode != NewPasswordPrompt)
+        return;
+    Form4* launcher = forms::get<Form4>();
+    data::Recordset& rs = launcher->rs;
+    const QString Options2 = QStringLiteral("Options2");
+    try {
+        if (mode == LoginPrompt) {
+            if (TextPwd->text().isEmpty())
+                return;
+            rs.MoveFirst();
+            const QVariant stored = rs.Fields(Options2).Value();
+            if (stored.isNull() || !hash::matches(TextPwd->text(), stored.toString())) {
+                MsgBox(QStringLiteral("Incorrect Password"));
+                TextPwd->clear();
+                TextPwd->setFocus();
+                return;
+            }
+            if (!hash::isHash(stored.toString())) {
+                // A password kept in clear by an older file is replaced by its hash on first use.
+                rs.Fields(Options2).setValue(hash::hash(TextPwd->text()));
+                rs.Update();
+            }
+            hide();
+            launcher->pEnableMenu();
+            if (launcher->Label7[7]->text() == QLatin1String("Logout")) {
+                launcher->show();
+                launcher->Shape2->hide();
+            }
+            return;
+        }
+        rs.MoveFirst();
+        if (TextPwd->text().isEmpty()) {
+            if (rs.Fields(Options2).ActualSize() == 0)
+                return;
+            if (MsgBox(QStringLiteral("This will Remove your Password. Do you want to Continue?"), vbOKCancel,
+                       vbCritical) != vbOK)
+                return;
+            rs.Fields(Options2).setValue(QVariant());
+            rs.Update();
+            hide();
+            platform::doEvents();
+            launcher->pInitlFrm();
+            return;
+        }
+        rs.Fields(Options2).setValue(hash::hash(TextPwd->text()));
+        rs.Update();
+        hide();
+        launcher->pInitlFrm();
+    } catch (const data::DbError& e) {
+        MsgBox(e.description());
+    }
 }
 
 void Form2::checkDataBaseVersion() {

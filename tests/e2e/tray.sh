@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# The real program with a real tray host (trayer) on Xvfb: a click on the tray icon shows the launcher
+# above the tray at its place; Exit, then OK, ends the program and takes the icon away.
+# Usage: tray.sh <path of the built PelmoraExp>
+set -euo pipefail
+
+program=$1
+for tool in Xvfb xdotool trayer; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIP: $tool is not installed (scripts/install-deps.sh test)"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d)
+xvfb=
+tray=
+app=
+finish() {
+    set +e
+    for pid in $app $tray $xvfb; do
+        kill "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    rm -rf "$work"
+}
+trap finish EXIT
+
+fail() {
+    echo "FAIL: $*"
+    exit 1
+}
+
+poll() {
+    local seconds=$1
+    shift
+    local deadline=$((SECONDS + seconds))
+    until "$@" >/dev/null 2>&1; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.05
+    done
+}
+
+# Windows of ours by size: the tray icon is the small one.
+windows_of_size() {
+    local want=$1 id
+    for id in $(xdotool search --onlyvisible --class PelmoraExp); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        if [ "${WIDTH}x${HEIGHT}" = "$want" ] || { [ "$want" = icon ] && [ "$WIDTH" -le 32 ] && [ "$HEIGHT" -le 32 ]; }; then
+            echo "$id"
+        fi
+    done
+}
+icon_shown() { [ -n "$(windows_of_size icon)" ]; }
+icon_gone() { [ -z "$(xdotool search --class PelmoraExp 2>/dev/null)" ] || [ -z "$(windows_of_size icon)" ]; }
+# The launcher: 2505 x 3495 twips, 167 x 233 pixels at 96 DPI.
+launcher_shown() { [ -n "$(windows_of_size 167x233)" ]; }
+question_shown() { xdotool search --onlyvisible --name '^PelmoraExp$' >/dev/null && [ -n "$(windows_of_size_not_launcher)" ]; }
+windows_of_size_not_launcher() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^PelmoraExp$'); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        [ "$WIDTH" -gt 32 ] && [ "${WIDTH}x${HEIGHT}" != 167x233 ] && echo "$id"
+    done
+}
+ended() { ! kill -0 "$app" 2>/dev/null; }
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+poll 20 test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=":$(cat "$work/display")"
+export QT_QPA_PLATFORM=xcb
+export PELMORA_DB_PASSWORD=e2e-key
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
+trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
+tray=$!
+
+mkdir "$work/app"
+cp "$program" "$work/app/PelmoraExp"
+# The first start writes the database and waits in the welcome window; the second goes to the tray.
+"$work/app/PelmoraExp" >"$work/first.log" 2>&1 &
+app=$!
+poll 30 xdotool search --onlyvisible --name '^Pelmora Express$' || fail "no welcome window on the first start"
+kill "$app"
+wait "$app" 2>/dev/null || true
+"$work/app/PelmoraExp" >"$work/second.log" 2>&1 &
+app=$!
+poll 30 icon_shown || fail "no tray icon"
+
+icon=$(windows_of_size icon | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+launcher_shown && fail "the launcher is shown before any click"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
+launcher=$(windows_of_size 167x233 | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$launcher")"
+# 1024 x 768 pixels at 15 twips per pixel: x = (15360 - 2505 - 100) / 15, y = (11520 - 3495 - 500) / 15.
+[ "$X" -eq 850 ] && [ "$Y" -eq 502 ] || fail "the launcher is at $X,$Y, not at 850,502"
+
+# Exit is item 9, 3140 twips down and 660 across: click it, then OK in the question.
+xdotool mousemove $((X + 660 / 15 + 15)) $((Y + 3140 / 15 + 8)) click 1
+poll 20 question_shown || fail "Exit asked nothing"
+xdotool key Return
+poll 20 ended || fail "the program did not end after Exit and OK"
+icon_gone || fail "the tray icon stayed"
+echo "PASS"
