@@ -318,7 +318,7 @@ void Form4::Label7_MouseMove(int index) {
     ClickLabel* item = Label7[index];
     if (!item || !item->isEnabled())
         return;
-    if (LastHiliteIdx == QVariant(index) && Shape2->isVisible())
+    if (LastHiliteIdx == QVariant(index) && !Shape2->isHidden())
         return;
     moveTwips(Shape2, leftTwips(Shape2), topTwips(item) - 40);
     Shape2->show();
@@ -327,8 +327,8 @@ void Form4::Label7_MouseMove(int index) {
 
 void Form4::Picture3_MouseMove(double x, double) {
     Shape2->hide();
-    const bool anyArrow = PictureMenuArrow[3]->isVisible() || PictureMenuArrow[4]->isVisible() ||
-                          PictureMenuArrow[5]->isVisible();
+    const bool anyArrow = !PictureMenuArrow[3]->isHidden() || !PictureMenuArrow[4]->isHidden() ||
+                          !PictureMenuArrow[5]->isHidden();
     if (anyArrow && x <= leftTwips(PictureMenuArrow[3]) - 150) {
         for (int i = 3; i <= 5; ++i)
             PictureMenuArrow[i]->show();

@@ -1,0 +1,288 @@
+#include "LauncherFixture.h"
+#include "platform/PasswordHash.h"
+#include "platform/Registry.h"
+#include "platform/Twips.h"
+#include "windows/common/TwipsGeometry.h"
+#include "windows/startup/Form9.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSystemTrayIcon>
+#include <unistd.h>
+
+class TestLauncher : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolder> folder;
+
+private Q_SLOTS:
+    void init() { folder = std::make_unique<ProgramFolder>(); }
+    void cleanup() { folder.reset(); }
+
+    void windowAndItems() {
+        Form4* f = forms::get<Form4>();
+        QCOMPARE(f->objectName(), QStringLiteral("Form4"));
+        QCOMPARE(f->windowTitle(), QStringLiteral(" PelmoraExp"));
+        const QList<QPair<int, QString>> captions = {
+            {1, "Pelmora"},      {2, "Forms Fill"}, {3, "Accounts"},        {4, "Links"},
+            {5, "Shortcuts"},    {7, "Logout"},     {8, "Change Password"}, {10, "Tools & Options"},
+            {0, "About & Help"}, {9, "Exit"}};
+        for (const auto& [index, caption] : captions) {
+            QCOMPARE(f->Label7[index]->text(), caption);
+            QCOMPARE(f->Label7[index]->objectName(), QStringLiteral("Label7(%1)").arg(index));
+            QCOMPARE(f->Label7[index]->accessibleName(), caption);
+        }
+        QVERIFY(!f->Label7[6]->isEnabled());
+        for (int i = 3; i <= 5; ++i)
+            QVERIFY(!f->PictureMenuArrow[i]->accessibleName().isEmpty());
+        QCOMPARE(f->CheckLinksSubCat->toolTip(), QStringLiteral("Show by SubCategory"));
+        QVERIFY(!f->CheckLinksSubCat->accessibleName().isEmpty());
+        QCOMPARE(f->mFile->actions().size(), 4);
+        QCOMPARE(f->mFile->actions()[0]->text(), QStringLiteral("Auto Start Apllication"));
+        QCOMPARE(f->mFile->actions()[1]->text(), QStringLiteral("Undo Auto Start"));
+        QVERIFY(f->mFile->actions()[2]->isSeparator());
+        QCOMPARE(f->mFile->actions()[3]->text(), QStringLiteral("Compact DataBase"));
+        QCOMPARE(f->rs.State(), int(data::Recordset::adStateOpen));
+    }
+
+    void loginStates_data() {
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<LauncherState>("state");
+        QTest::newRow("no password") << QVariant() << NoPassword;
+        QTest::newRow("empty text counts as none") << QVariant(QString(QLatin1String(""))) << NoPassword;
+        QTest::newRow("password set")
+            << QVariant(platform::passwordhash::hash(QStringLiteral("x"))) << LoggedOut;
+    }
+    void loginStates() {
+        QFETCH(QVariant, stored);
+        QFETCH(LauncherState, state);
+        folder->setOption(QStringLiteral("Options2"), stored);
+        Form4* f = forms::get<Form4>();
+        QCOMPARE(LauncherState::of(f), state);
+        // Disabled items never highlight.
+        f->Shape2->hide();
+        f->Label7_MouseMove(1);
+        QCOMPARE(f->Shape2->isVisible() || !f->Shape2->isHidden(), state.dataItems);
+    }
+
+    void storedSubCategoryOptions_data() {
+        QTest::addColumn<QVariant>("links");
+        QTest::addColumn<QVariant>("shortcuts");
+        QTest::addColumn<bool>("linksChecked");
+        QTest::addColumn<QVariant>("linksStored");
+        QTest::addColumn<bool>("shortcutsChecked");
+        QTest::addColumn<QVariant>("shortcutsStored");
+        const QVariant yes(QStringLiteral("Yes")), n0(QStringLiteral("N0")), none;
+        QTest::newRow("template") << yes << yes << true << yes << true << yes;
+        QTest::newRow("No becomes N0") << QVariant(QStringLiteral("No")) << QVariant(QStringLiteral("No"))
+                                       << false << n0 << false << QVariant(QStringLiteral("No"));
+        QTest::newRow("case counts") << QVariant(QStringLiteral("yes")) << none << false << n0 << false
+                                     << none;
+        QTest::newRow("N0 stays") << n0 << n0 << false << n0 << false << n0;
+        QTest::newRow("empty stays empty") << none << none << false << none << false << none;
+    }
+    void storedSubCategoryOptions() {
+        QFETCH(QVariant, links);
+        QFETCH(QVariant, shortcuts);
+        QFETCH(bool, linksChecked);
+        QFETCH(QVariant, linksStored);
+        QFETCH(bool, shortcutsChecked);
+        QFETCH(QVariant, shortcutsStored);
+        folder->setOption(QStringLiteral("Options4"), links);
+        folder->setOption(QStringLiteral("Options5"), shortcuts);
+        Form4* f = forms::get<Form4>();
+        QCOMPARE(f->CheckLinksSubCat->isChecked(), linksChecked);
+        QCOMPARE(f->CheckShortcutsSubCat->isChecked(), shortcutsChecked);
+        QCOMPARE(folder->option(QStringLiteral("Options4")), linksStored);
+        QCOMPARE(folder->option(QStringLiteral("Options5")), shortcutsStored);
+
+        // A user's click stores the new state at once.
+        f->CheckShortcutsSubCat->click();
+        QCOMPARE(folder->option(QStringLiteral("Options5")).toString(),
+                 f->CheckShortcutsSubCat->isChecked() ? QStringLiteral("Yes") : QStringLiteral("N0"));
+    }
+
+    void readOnlyMessageShownOnce() {
+        if (geteuid() != 0)
+            QSKIP("a read-only bind mount needs root");
+        const QString ro = folder->dir.path() + QStringLiteral("-ro");
+        QDir().mkpath(ro);
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), QStringLiteral("-o"),
+                                                        QStringLiteral("ro"), folder->dir.path(), ro}) != 0)
+            QSKIP("this machine cannot make a read-only folder");
+        Module1::AppPath = ro;
+        {
+            ScopedDialogAnswers answers;
+            answers.setNextAnswer(vbOK);
+            Form4* f = forms::get<Form4>(); // its load checks the Links box, whose save fails
+            QCOMPARE(answers.shown().size(), 1);
+            QCOMPARE(answers.shown().first().text, QStringLiteral("Non Writable Disk. Update turned Off."));
+            QVERIFY(Module1::ReadOnlyMode);
+            f->CheckLinksSubCat->click();
+            f->CheckShortcutsSubCat->click();
+            QCOMPARE(answers.shown().size(), 1);
+            QVERIFY(!f->CheckLinksSubCat->isChecked()); // the box keeps what the user gave it
+        }
+        forms::dropAll();
+        QProcess::execute(QStringLiteral("umount"), {ro});
+        QDir().rmdir(ro);
+    }
+
+    void placement_data() {
+        QTest::addColumn<double>("tpp");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("1024x768 at 15") << 15.0 << QSize(1024, 768) << QRect(850, 502, 167, 233);
+        QTest::newRow("1920x1080 at 15") << 15.0 << QSize(1920, 1080) << QRect(1746, 814, 167, 233);
+        QTest::newRow("1280x1024 at 12") << 12.0 << QSize(1280, 1024) << QRect(1063, 691, 209, 291);
+    }
+    void placement() {
+        QFETCH(double, tpp);
+        QFETCH(QSize, screen);
+        QFETCH(QRect, expected);
+        QCOMPARE(Form2::launcherPlacement(screen.width() * tpp, screen.height() * tpp, Form4::WidthTwips,
+                                          Form4::HeightTwips, tpp, tpp),
+                 expected);
+    }
+
+    void trayCodes_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("shows");
+        QTest::newRow("left down") << 513 << true;
+        QTest::newRow("right down") << 516 << true;
+        QTest::newRow("move") << 512 << false;
+        QTest::newRow("left up") << 514 << false;
+        QTest::newRow("double click") << 515 << false;
+        QTest::newRow("right up") << 517 << false;
+        QTest::newRow("right double") << 518 << false;
+        QTest::newRow("middle") << 519 << false;
+    }
+    void trayCodes() {
+        QFETCH(int, code);
+        QFETCH(bool, shows);
+        Form2* login = forms::get<Form2>();
+        // The code arrives as a pointer x position in twips, one pixel per code.
+        login->Form_MouseMove(code * platform::twips::perPixel());
+        QCOMPARE(forms::isLoaded<Form4>(), shows);
+        if (shows) {
+            Form4* f = forms::find<Form4>();
+            QVERIFY(f->isVisible());
+            QVERIFY(f->Shape2->isHidden());
+            // A second press shows the same window again.
+            login->pTrayNotify(code);
+            QCOMPARE(forms::find<Form4>(), f);
+        }
+    }
+
+    void trayIgnoredWhileProgressShows() {
+        Form2* login = forms::get<Form2>();
+        Form9* progress = forms::get<Form9>();
+        progress->show();
+        login->pTrayNotify(513);
+        QVERIFY(!forms::isLoaded<Form4>());
+        progress->hide();
+        login->pTrayNotify(513);
+        QVERIFY(forms::isLoaded<Form4>());
+    }
+
+    void exit() {
+        Form2* login = forms::get<Form2>();
+        Form4* launcher = forms::get<Form4>();
+        {
+            ScopedDialogAnswers answers;
+            answers.setNextAnswer(vbCancel);
+            launcher->Label7_Click(9);
+            QCOMPARE(answers.shown().first().text,
+                     QStringLiteral("Exit PelmoraExp and Remove from the Tray?"));
+            QCOMPARE(answers.shown().first().buttons, int(vbOKCancel));
+            QCOMPARE(answers.shown().first().icon, int(vbExclamation));
+            QVERIFY(!Module1::endRequested());
+            QVERIFY(forms::isLoaded<Form2>());
+            QVERIFY(login->pExitFlag.isEmpty());
+            QCOMPARE(LauncherState::of(launcher), NoPassword);
+        }
+        {
+            ScopedDialogAnswers answers;
+            answers.setNextAnswer(vbOK);
+            login->mExit_Click();
+            QCOMPARE(login->pExitFlag, QStringLiteral("End"));
+            QVERIFY(Module1::endRequested());
+            QVERIFY(!login->pTrayIcon->isVisible());
+        }
+    }
+
+    void closeBoxHidesAndKeepsTheWindow() {
+        Form4* f = forms::get<Form4>();
+        f->show();
+        QVERIFY(!f->unloadForm(Form::vbFormControlMenu));
+        QVERIFY(!f->isVisible());
+        QCOMPARE(forms::find<Form4>(), f);
+        QCOMPARE(f->rs.State(), int(data::Recordset::adStateOpen));
+    }
+
+    void highlightAndArrows() {
+        Form4* f = forms::get<Form4>();
+        f->Label7_MouseMove(8);
+        QVERIFY(!f->Shape2->isHidden());
+        QCOMPARE(qRound(topTwips(f->Shape2)), 2120 - 40);
+        QCOMPARE(f->LastHiliteIdx, QVariant(8));
+        f->Picture3_MouseMove(2100, 500);
+        QVERIFY(f->Shape2->isHidden());
+
+        // A click on the label "Links" acts as its arrow: that arrow hides, the others show.
+        f->Label7_Click(4);
+        QVERIFY(f->PictureMenuArrow[4]->isHidden());
+        QVERIFY(!f->PictureMenuArrow[3]->isHidden() && !f->PictureMenuArrow[5]->isHidden());
+        f->Picture3_MouseMove(2031, 500); // not yet back over the texts
+        QVERIFY(f->PictureMenuArrow[4]->isHidden());
+        f->Picture3_MouseMove(2030, 500);
+        QVERIFY(!f->PictureMenuArrow[4]->isHidden());
+    }
+
+    void autoStartItems() {
+        QTemporaryDir config;
+        qputenv("XDG_CONFIG_DIRS", config.path().toUtf8());
+        Form4* f = forms::get<Form4>();
+        {
+            ScopedDialogAnswers answers;
+            answers.setNextAnswer(vbOK);
+            f->mAutoStartApllication_Click();
+            QCOMPARE(answers.shown().size(), 1);
+            QCOMPARE(
+                answers.shown().first().text,
+                QStringLiteral("Administrator Privilege required for this Option. Click OK to continue."));
+            QCOMPARE(answers.shown().first().icon, int(vbInformation));
+        }
+        QCOMPARE(platform::registry::readRunValue(QStringLiteral("PelmoraExp")),
+                 Module1::AppPath + QStringLiteral("/PelmoraExp"));
+        {
+            ScopedDialogAnswers answers;
+            f->mUndoAutoStart_Click();
+            f->mUndoAutoStart_Click(); // a second time: nothing there, nothing shown
+        }
+        QVERIFY(platform::registry::readRunValue(QStringLiteral("PelmoraExp")).isEmpty());
+        qunsetenv("XDG_CONFIG_DIRS");
+    }
+
+    // Compaction discards the launcher; the next one is new and logged out again.
+    void compactFromToolsMenu() {
+        folder->setOption(QStringLiteral("Options2"), platform::passwordhash::hash(QStringLiteral("pw")));
+        Form4* f = forms::get<Form4>();
+        f->pEnableMenu();
+        QCOMPARE(LauncherState::of(f), LoggedIn);
+        f->mCompactDataBase_Click();
+        QVERIFY(!QFile::exists(folder->dir.filePath(QStringLiteral("PelmoraC.mdb"))));
+        QVERIFY(!forms::isLoaded<Form4>());
+        Form9* progress = forms::find<Form9>();
+        QVERIFY(progress && progress->isVisible());
+        QCOMPARE(progress->Label2->text(), QStringLiteral("Done!"));
+        progress->hide();
+        Form4* fresh = forms::get<Form4>();
+        QCOMPARE(LauncherState::of(fresh), LoggedOut);
+        QCOMPARE(folder->option(QStringLiteral("Options1")).toString(), QStringLiteral("2010.0"));
+    }
+};
+
+QTEST_MAIN(TestLauncher)
+#include "tst_launcher.moc"

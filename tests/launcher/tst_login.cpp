@@ -1,0 +1,163 @@
+#include "LauncherFixture.h"
+#include "platform/PasswordHash.h"
+
+#include <QPushButton>
+
+class TestLogin : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolder> folder;
+    Form2* login = nullptr;
+    Form4* launcher = nullptr;
+
+    void type(const QString& text, bool enter = false) {
+        login->TextPwd->clear();
+        QTest::keyClicks(login->TextPwd, text);
+        if (enter)
+            QTest::keyClick(login->TextPwd, Qt::Key_Return);
+        else
+            login->CmdOK->click();
+    }
+    void changePassword() { launcher->Label7_Click(8); }
+    void reloadLauncher() {
+        forms::drop<Form4>();
+        launcher = forms::get<Form4>();
+    }
+
+private Q_SLOTS:
+    void init() {
+        folder = std::make_unique<ProgramFolder>();
+        login = forms::get<Form2>();
+        launcher = forms::get<Form4>();
+    }
+    void cleanup() { folder.reset(); }
+
+    void setLogInLogOutAndRemove() {
+        ScopedDialogAnswers answers;
+        QCOMPARE(LauncherState::of(launcher), NoPassword);
+
+        changePassword();
+        QCOMPARE(login->windowTitle(), QStringLiteral("Change Pwd"));
+        QCOMPARE(login->Label1->text(), Form2::NewPasswordPrompt);
+        QVERIFY(login->isVisible());
+        type(QStringLiteral("Open Sesame"));
+        QVERIFY(!login->isVisible());
+        QCOMPARE(LauncherState::of(launcher), LoggedOut);
+        const QString stored = folder->option(QStringLiteral("Options2")).toString();
+        QVERIFY2(platform::passwordhash::isHash(stored), qPrintable(stored));
+        QVERIFY(!stored.contains(QLatin1String("Sesame")));
+
+        // A new launcher (next start, or after a compaction) starts logged out.
+        reloadLauncher();
+        QCOMPARE(LauncherState::of(launcher), LoggedOut);
+
+        login->mLog_Click();
+        QCOMPARE(login->Label1->text(), Form2::LoginPrompt);
+        QCOMPARE(login->windowTitle(), QStringLiteral("Change Pwd")); // nothing sets it back
+        type(QStringLiteral("Open Sesame"), true);
+        QVERIFY(!login->isVisible());
+        QCOMPARE(LauncherState::of(launcher), LoggedIn);
+        QVERIFY(launcher->isVisible());
+
+        login->mLog_Click(); // item 7 reads "Logout": log out
+        QCOMPARE(LauncherState::of(launcher), LoggedOut);
+
+        login->mLog_Click();
+        type(QStringLiteral("Open Sesame"));
+        changePassword();
+        answers.setNextAnswer(vbCancel);
+        type(QString());
+        QCOMPARE(LauncherState::of(launcher), LoggedIn);
+        QVERIFY(login->isVisible());
+        answers.setNextAnswer(vbOK);
+        type(QString());
+        const auto asked = answers.shown();
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(asked[1].text, QStringLiteral("This will Remove your Password. Do you want to Continue?"));
+        QCOMPARE(asked[1].buttons, int(vbOKCancel));
+        QCOMPARE(asked[1].icon, int(vbCritical));
+        QVERIFY(folder->option(QStringLiteral("Options2")).isNull());
+        QCOMPARE(LauncherState::of(launcher), NoPassword);
+    }
+
+    void comparisonIsExact_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("same text") << "Pass word" << true;
+        QTest::newRow("other case") << "pass word" << false;
+        QTest::newRow("trailing blank") << "Pass word " << false;
+        QTest::newRow("leading blank") << " Pass word" << false;
+        QTest::newRow("prefix") << "Pass" << false;
+    }
+    void comparisonIsExact() {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        ScopedDialogAnswers answers;
+        changePassword();
+        type(QStringLiteral("Pass word"));
+        login->mLog_Click();
+        if (!accepted)
+            answers.setNextAnswer(vbOK);
+        type(typed);
+        QCOMPARE(LauncherState::of(launcher), accepted ? LoggedIn : LoggedOut);
+        QCOMPARE(login->isVisible(), !accepted);
+        if (!accepted) {
+            QCOMPARE(answers.shown().first().text, QStringLiteral("Incorrect Password"));
+            QCOMPARE(answers.shown().first().icon, 0);
+            QVERIFY(login->TextPwd->text().isEmpty());
+        }
+    }
+
+    // A password kept in clear by an older file works once and is then kept as a hash.
+    void clearPasswordIsReplacedByItsHash() {
+        ScopedDialogAnswers answers;
+        folder->setOption(QStringLiteral("Options2"), QStringLiteral("old secret"));
+        reloadLauncher();
+        QCOMPARE(LauncherState::of(launcher), LoggedOut);
+        login->mLog_Click();
+        type(QStringLiteral("old secret"));
+        QCOMPARE(LauncherState::of(launcher), LoggedIn);
+        const QString stored = folder->option(QStringLiteral("Options2")).toString();
+        QVERIFY(platform::passwordhash::isHash(stored));
+        QVERIFY(platform::passwordhash::matches(QStringLiteral("old secret"), stored));
+    }
+
+    void idleAndEmptyEntriesDoNothing() {
+        ScopedDialogAnswers answers;
+        // Idle mode: neither OK nor Enter does anything.
+        login->show();
+        QCOMPARE(login->Label1->text(), Form2::IdlePrompt);
+        type(QStringLiteral("anything"), true);
+        type(QStringLiteral("anything"));
+        QVERIFY(login->isVisible());
+        // No password set: an empty new password asks nothing and keeps the dialog open.
+        changePassword();
+        type(QString());
+        QVERIFY(login->isVisible());
+        QVERIFY(folder->option(QStringLiteral("Options2")).isNull());
+        // Login with an empty box does nothing.
+        type(QStringLiteral("x"));
+        login->mLog_Click();
+        type(QString());
+        QVERIFY(login->isVisible());
+        QCOMPARE(LauncherState::of(launcher), LoggedOut);
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    void closeBoxOnlyHides() {
+        ScopedDialogAnswers answers;
+        login->mLog_Click(); // disabled "Logout" without a password: nothing
+        QVERIFY(!login->isVisible());
+        changePassword();
+        QTest::keyClicks(login->TextPwd, QStringLiteral("typed"));
+        QVERIFY(!login->unloadForm(Form::vbFormControlMenu));
+        QVERIFY(forms::isLoaded<Form2>());
+        QVERIFY(!login->isVisible());
+        QCOMPARE(login->TextPwd->text(), QStringLiteral("typed"));
+        QCOMPARE(login->Label1->text(), Form2::NewPasswordPrompt);
+        QVERIFY(!Module1::endRequested());
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
