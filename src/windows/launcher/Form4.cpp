@@ -89,7 +89,9 @@ Form4::Form4()
 
     Picture3->setObjectName(QStringLiteral("Picture3"));
     Picture3->setAutoFillBackground(true);
-    Picture3->setStyleSheet(QStringLiteral("background: white"));
+    QPalette white = Picture3->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Picture3->setPalette(white);
     Picture3->setMouseTracking(true);
     setGeometryTwips(Picture3, 0, 0, 2500, 5115);
     connect(
@@ -149,6 +151,10 @@ Form4::Form4()
     CheckShortcutsSubCat->setToolTip(QStringLiteral("Show by SubCategory"));
     CheckShortcutsSubCat->setAccessibleName(QStringLiteral("Show Shortcuts by SubCategory"));
     setGeometryTwips(CheckShortcutsSubCat, 1760, 1430, 180, 180);
+    // The style's indicator is larger than these small boxes; fit it inside.
+    for (QCheckBox* box : {CheckLinksSubCat, CheckShortcutsSubCat})
+        box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
+                               .arg(platform::twips::toPixels(180) - 1));
     connect(CheckLinksSubCat, &QCheckBox::toggled, this, [this] { CheckLinksSubCat_Click(); });
     connect(CheckShortcutsSubCat, &QCheckBox::toggled, this, [this] { CheckShortcutsSubCat_Click(); });
 
@@ -188,9 +194,14 @@ Form4::Form4()
     connect(mUndoAutoStart, &QAction::triggered, this, [this] { mUndoAutoStart_Click(); });
     connect(mCompactDataBase, &QAction::triggered, this, [this] { mCompactDataBase_Click(); });
 
+    // The highlight bar lies over the strip and the ramp, under everything that can be clicked.
     Shape2->raise();
     for (int index : Label7.indexes())
         Label7[index]->raise();
+    for (int index : PictureMenuArrow.indexes())
+        PictureMenuArrow[index]->raise();
+    CheckLinksSubCat->raise();
+    CheckShortcutsSubCat->raise();
 }
 
 Form4::~Form4() = default;
