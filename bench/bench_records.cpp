@@ -153,6 +153,8 @@ void BM_RecordsWindowLoad(benchmark::State& state) {
     }
 }
 
+// The untimed typing before each timed change costs far more than the change itself, so these run a
+// fixed number of times.
 // One change of the search box's text: the search and the record shown. `before` is typed (and searched)
 // first, untimed; then `typed` is added to it.
 void keystroke(benchmark::State& state, const QString& before, const QString& typed) {
@@ -192,10 +194,10 @@ void BM_SearchPastedNoMatch(benchmark::State& state) {
 BENCHMARK(BM_RawOrderedRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawOpenAndOrderedRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordsWindowLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchKeystrokeNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchPasted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SearchPastedNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_SearchKeystrokeNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_SearchPasted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_SearchPastedNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
 
 // Keeps each run's time per iteration for the closing table.
 class Collect : public benchmark::ConsoleReporter {
