@@ -205,7 +205,7 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                figures[run.benchmark_name()] =
+                figures[run.run_name.function_name + "/" + run.run_name.args] =
                     run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
         ConsoleReporter::ReportRuns(runs);
     }
