@@ -246,43 +246,43 @@ void Form1::buildBody() {
     title->show();
     LabelTitle.load(1); // a hidden copy
 
-    Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("Descrip"), 120, 900, 720);
+    Label4 = label(this, QStringLiteral("Label4"), QStringLiteral("Descrip"), 105, 900, 780);
     ComboDescription = dropDownCombo(this, QStringLiteral("ComboDescription"));
-    setGeometryTwips(ComboDescription, 840, 855, 2955, 330);
+    setGeometryTwips(ComboDescription, 900, 855, 2895, 330);
     ComboDescription->setEditText(QStringLiteral("Select"));
 
-    Label9 = label(this, QStringLiteral("Label9"), QStringLiteral("Category"), 120, 1320, 720);
+    Label9 = label(this, QStringLiteral("Label9"), QStringLiteral("Category"), 105, 1320, 780);
     ComboCategory = dropDownCombo(this, QStringLiteral("ComboCategory"));
     ComboCategory->addItems({Accounts, Links, Shortcuts, Notes});
     setComboText(ComboCategory, {});
-    setGeometryTwips(ComboCategory, 840, 1275, 2445, 330);
+    setGeometryTwips(ComboCategory, 900, 1275, 2340, 330);
     CheckFilterCat =
         filterBox(this, QStringLiteral("CheckFilterCat"), QStringLiteral("Filter Records by Category"));
-    setGeometryTwips(CheckFilterCat, 3360, 1275, 450, 330);
+    setGeometryTwips(CheckFilterCat, 3285, 1275, 600, 330);
 
-    Label10 = label(this, QStringLiteral("Label10"), QStringLiteral("SubCat"), 120, 1740, 720);
+    Label10 = label(this, QStringLiteral("Label10"), QStringLiteral("SubCat"), 105, 1740, 780);
     ComboSubCategory = dropDownCombo(this, QStringLiteral("ComboSubCategory"));
-    setGeometryTwips(ComboSubCategory, 840, 1695, 2445, 330);
+    setGeometryTwips(ComboSubCategory, 900, 1695, 2340, 330);
     CheckFilterSubCat =
         filterBox(this, QStringLiteral("CheckFilterSubCat"), QStringLiteral("Filter Records by SubCategory"));
-    setGeometryTwips(CheckFilterSubCat, 3360, 1695, 450, 330);
+    setGeometryTwips(CheckFilterSubCat, 3285, 1695, 600, 330);
 
     ComboSubCategoryEdit = new QComboBox(this);
     ComboSubCategoryEdit->setObjectName(QStringLiteral("ComboSubCategoryEdit"));
     ComboSubCategoryEdit->setAccessibleName(QStringLiteral("SubCat"));
     ComboSubCategoryEdit->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     whiteBox(ComboSubCategoryEdit);
-    setGeometryTwips(ComboSubCategoryEdit, 840, 1695, 2445, 330);
+    setGeometryTwips(ComboSubCategoryEdit, 900, 1695, 2340, 330);
     ComboSubCategoryEdit->hide();
 
     CommandEditSC = button(this, QStringLiteral("CommandEditSC"), QStringLiteral("Edit List"));
-    setGeometryTwips(CommandEditSC, 840, 2100, 945, 315);
+    setGeometryTwips(CommandEditSC, 900, 2100, 945, 315);
     CommandSubCatAdd = button(this, QStringLiteral("CommandSubCatAdd"), QStringLiteral("Add"));
-    setGeometryTwips(CommandSubCatAdd, 840, 2100, 630, 315);
+    setGeometryTwips(CommandSubCatAdd, 900, 2100, 630, 315);
     CommandSubCatDel = button(this, QStringLiteral("CommandSubCatDel"), QStringLiteral("Del"));
-    setGeometryTwips(CommandSubCatDel, 1515, 2100, 630, 315);
+    setGeometryTwips(CommandSubCatDel, 1575, 2100, 630, 315);
     CommandSubCatExit = button(this, QStringLiteral("CommandSubCatExit"), QStringLiteral("Exit"));
-    setGeometryTwips(CommandSubCatExit, 2190, 2100, 630, 315);
+    setGeometryTwips(CommandSubCatExit, 2250, 2100, 630, 315);
     for (QWidget* w : {CommandSubCatAdd, CommandSubCatDel, CommandSubCatExit})
         w->hide();
 
@@ -290,7 +290,7 @@ void Form1::buildBody() {
     setGeometryTwips(ImageLogin, 120, 2520, 420, 390);
     CheckSubmit = new QCheckBox(QStringLiteral("Auto Submit"), this);
     CheckSubmit->setObjectName(QStringLiteral("CheckSubmit"));
-    setGeometryTwips(CheckSubmit, 840, 2580, 1500, 285);
+    setGeometryTwips(CheckSubmit, 900, 2580, 1500, 285);
     ImageExplore =
         image(this, QStringLiteral("ImageExplore"), QStringLiteral("explore"),
               QStringLiteral("Explore [Enter or Paste Links, or Drag and Drop Files or Folders into Link "
@@ -302,32 +302,32 @@ void Form1::buildBody() {
     Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("Link"), 120, 3060, 600);
     TextLink = new QLineEdit(this);
     TextLink->setObjectName(QStringLiteral("TextLink"));
-    setGeometryTwips(TextLink, 840, 3015, 2955, 330);
+    setGeometryTwips(TextLink, 900, 3015, 2895, 330);
 
     Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("ID"), 120, 3480, 330);
     ImageUsrID = image(this, QStringLiteral("ImageUsrID"), QStringLiteral("copy"),
                        QStringLiteral("Copy UserID to Clipboard"));
-    setGeometryTwips(ImageUsrID, 480, 3450, 300, 300);
+    setGeometryTwips(ImageUsrID, 585, 3450, 270, 300);
     TextUserID = new QLineEdit(this);
     TextUserID->setObjectName(QStringLiteral("TextUserID"));
-    setGeometryTwips(TextUserID, 840, 3435, 2955, 330);
+    setGeometryTwips(TextUserID, 900, 3435, 2895, 330);
 
     Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Pwd"), 120, 3900, 360);
     ImageCopyPwd = image(this, QStringLiteral("ImageCopyPwd"), QStringLiteral("copy"),
                          QStringLiteral("Copy Pwd to Clipboard"));
-    setGeometryTwips(ImageCopyPwd, 480, 3870, 300, 300);
+    setGeometryTwips(ImageCopyPwd, 585, 3870, 270, 300);
     TextPwd = new QLineEdit(this);
     TextPwd->setObjectName(QStringLiteral("TextPwd"));
     TextPwd->setEchoMode(QLineEdit::Password);
     TextPwd->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    setGeometryTwips(TextPwd, 840, 3855, 2955, 330);
+    setGeometryTwips(TextPwd, 900, 3855, 2895, 330);
 
     Label6 = label(this, QStringLiteral("Label6"), QStringLiteral("Notes"), 120, 4320, 600);
     TextNotes = new QPlainTextEdit(this);
     TextNotes->setObjectName(QStringLiteral("TextNotes"));
     TextNotes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     TextNotes->setTabChangesFocus(true);
-    setGeometryTwips(TextNotes, 840, 4275, 2955, 630);
+    setGeometryTwips(TextNotes, 900, 4275, 2895, 630);
 
     for (QWidget* w : {static_cast<QWidget*>(TextLink), static_cast<QWidget*>(TextUserID),
                        static_cast<QWidget*>(TextPwd), static_cast<QWidget*>(TextNotes)})
