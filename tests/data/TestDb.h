@@ -6,6 +6,8 @@
 #include "data/Recordset.h"
 #include "data/Template.h"
 
+#include <QCryptographicHash>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -14,9 +16,7 @@ struct TestDb {
     QString password = QStringLiteral("271828182845");
     QString path;
 
-    TestDb() : path(dir.filePath(QStringLiteral("Pelmora.mdb"))) {
-        data::Template::write(path, password);
-    }
+    TestDb() : path(dir.filePath(QStringLiteral("Pelmora.mdb"))) { data::Template::write(path, password); }
 
     QString connectionString() const { return connectionStringFor(path, password); }
 
@@ -58,4 +58,31 @@ template <typename F> QString errorOf(F&& f) {
         return e.description();
     }
     return QStringLiteral("<no error>");
+}
+
+inline QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every row of every table of the schema, as text, for comparing two databases.
+inline QStringList dumpTables(const QString& connectionString) {
+    data::Connection cn;
+    cn.Open(connectionString);
+    QStringList out;
+    for (const data::TableDef& t : data::schema::tables()) {
+        data::Recordset rs;
+        rs.Open(QStringLiteral("Select * from ") + t.name, cn);
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.FieldCount(); ++i) {
+                const QVariant v = rs.Fields(i).Value();
+                cells.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            out.append(t.name + QLatin1Char(':') + cells.join(QLatin1Char('|')));
+        }
+    }
+    return out;
 }

@@ -1,5 +1,4 @@
 #include "TestDb.h"
-
 #include "data/Criteria.h"
 
 using data::Condition;
@@ -8,9 +7,15 @@ using data::Criteria;
 Q_DECLARE_METATYPE(QList<Condition>)
 
 namespace {
-Condition eq(const QString& column, const QString& text) { return {column, Condition::Op::Equal, text, false}; }
-Condition num(const QString& column, const QString& text) { return {column, Condition::Op::Equal, text, true}; }
-Condition like(const QString& column, const QString& text) { return {column, Condition::Op::Like, text, false}; }
+Condition eq(const QString& column, const QString& text) {
+    return {column, Condition::Op::Equal, text, false};
+}
+Condition num(const QString& column, const QString& text) {
+    return {column, Condition::Op::Equal, text, true};
+}
+Condition like(const QString& column, const QString& text) {
+    return {column, Condition::Op::Like, text, false};
+}
 } // namespace
 
 class TestCriteria : public QObject {
@@ -26,14 +31,17 @@ private Q_SLOTS:
         QTest::newRow("two conditions") << "Description='News' and Categ='Links'"
                                         << QList<Condition>{eq("Description", "News"), eq("Categ", "Links")};
         QTest::newRow("AND in capitals") << "a='1' AND b='2'" << QList<Condition>{eq("a", "1"), eq("b", "2")};
-        QTest::newRow("doubled apostrophe") << "Description='O''Brien'" << QList<Condition>{eq("Description", "O'Brien")};
+        QTest::newRow("doubled apostrophe")
+            << "Description='O''Brien'" << QList<Condition>{eq("Description", "O'Brien")};
         QTest::newRow("only an apostrophe") << "Description=''''" << QList<Condition>{eq("Description", "'")};
         QTest::newRow("empty value") << "Description=''" << QList<Condition>{eq("Description", "")};
-        QTest::newRow("and inside a value") << "Description='this and that'"
-                                            << QList<Condition>{eq("Description", "this and that")};
+        QTest::newRow("and inside a value")
+            << "Description='this and that'" << QList<Condition>{eq("Description", "this and that")};
         QTest::newRow("like") << "Description Like '*ab*'" << QList<Condition>{like("Description", "*ab*")};
-        QTest::newRow("like with apostrophe") << "pTitle like '*''*'" << QList<Condition>{like("pTitle", "*'*")};
-        QTest::newRow("bracketed column") << "[Sub Category]='x'" << QList<Condition>{eq("Sub Category", "x")};
+        QTest::newRow("like with apostrophe")
+            << "pTitle like '*''*'" << QList<Condition>{like("pTitle", "*'*")};
+        QTest::newRow("bracketed column")
+            << "[Sub Category]='x'" << QList<Condition>{eq("Sub Category", "x")};
     }
     void parses() {
         QFETCH(QString, text);
@@ -46,26 +54,41 @@ private Q_SLOTS:
     void rejects_data() {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("empty") << "  " << "empty";
-        QTest::newRow("apostrophe not doubled") << "Category='O'Brien'" << "unexpected text \"Brien'\"";
-        QTest::newRow("unclosed") << "Category='Links" << "no closing apostrophe";
-        QTest::newRow("apostrophe in a pattern") << "Description Like '*'*'" << "unexpected text \"*'\"";
-        QTest::newRow("no operator") << "Category 'Links'" << "\"=\" or \"Like\"";
-        QTest::newRow("no value") << "Category=" << "a value between apostrophes or a number";
-        QTest::newRow("word as value") << "Category=Links" << "a value between apostrophes or a number";
-        QTest::newRow("dangling and") << "Category='Links' and " << "missing after \"and\"";
-        QTest::newRow("or") << "a='1' or b='2'" << "conditions are joined by";
-        QTest::newRow("like a number") << "ID Like 5" << "pattern between apostrophes";
-        QTest::newRow("no column") << "='x'" << "column name is expected";
-        QTest::newRow("unclosed bracket") << "[Cat='x'" << "closing \"]\"";
-        QTest::newRow("percent signs shown as typed") << "Category='Links' x%2y" << "unexpected text \"x%2y\"";
-        QTest::newRow("percent signs in a column") << "[a%2b] ~ 1" << "after the column name a%2b at";
+        QTest::newRow("empty") << "  "
+                               << "empty";
+        QTest::newRow("apostrophe not doubled") << "Category='O'Brien'"
+                                                << "unexpected text \"Brien'\"";
+        QTest::newRow("unclosed") << "Category='Links"
+                                  << "no closing apostrophe";
+        QTest::newRow("apostrophe in a pattern") << "Description Like '*'*'"
+                                                 << "unexpected text \"*'\"";
+        QTest::newRow("no operator") << "Category 'Links'"
+                                     << "\"=\" or \"Like\"";
+        QTest::newRow("no value") << "Category="
+                                  << "a value between apostrophes or a number";
+        QTest::newRow("word as value") << "Category=Links"
+                                       << "a value between apostrophes or a number";
+        QTest::newRow("dangling and") << "Category='Links' and "
+                                      << "missing after \"and\"";
+        QTest::newRow("or") << "a='1' or b='2'"
+                            << "conditions are joined by";
+        QTest::newRow("like a number") << "ID Like 5"
+                                       << "pattern between apostrophes";
+        QTest::newRow("no column") << "='x'"
+                                   << "column name is expected";
+        QTest::newRow("unclosed bracket") << "[Cat='x'"
+                                          << "closing \"]\"";
+        QTest::newRow("percent signs shown as typed") << "Category='Links' x%2y"
+                                                      << "unexpected text \"x%2y\"";
+        QTest::newRow("percent signs in a column") << "[a%2b] ~ 1"
+                                                   << "after the column name a%2b at";
     }
     void rejects() {
         QFETCH(QString, text);
         QFETCH(QString, hint);
         const QString error = errorOf([&] { Criteria::parse(text); });
-        QVERIFY2(error.startsWith(QLatin1String("Invalid criteria")) && error.contains(hint), qPrintable(error));
+        QVERIFY2(error.startsWith(QLatin1String("Invalid criteria")) && error.contains(hint),
+                 qPrintable(error));
     }
 
     void matchesRows_data() {
@@ -104,8 +127,9 @@ private Q_SLOTS:
 
     void bindingErrors() {
         const auto& columns = data::schema::table(QStringLiteral("Notes"))->columns;
-        QVERIFY(errorOf([&] { data::RowMatcher(Criteria::parse(QStringLiteral("Colour='x'")), columns); })
-                    .contains(QLatin1String("no column named Colour")));
+        QVERIFY(errorOf([&] {
+                    data::RowMatcher(Criteria::parse(QStringLiteral("Colour='x'")), columns);
+                }).contains(QLatin1String("no column named Colour")));
         QCOMPARE(errorOf([&] { data::RowMatcher(Criteria::parse(QStringLiteral("ID='seven'")), columns); }),
                  data::ErrorText::DataTypeMismatch);
     }

@@ -1,5 +1,4 @@
 #include "TestDb.h"
-
 #include "data/DBEngine.h"
 #include "data/SqliteDb.h"
 
@@ -8,35 +7,6 @@
 
 using data::DBEngine;
 using data::Recordset;
-
-namespace {
-
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-// Every row of every table, as text, for comparing two databases.
-QStringList dump(const QString& cs) {
-    data::Connection cn;
-    cn.Open(cs);
-    QStringList out;
-    for (const data::TableDef& t : data::schema::tables()) {
-        Recordset rs;
-        rs.Open(QStringLiteral("Select * from ") + t.name, cn);
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.FieldCount(); ++i)
-                cells.append(rs.Fields(i).Value().isNull() ? QStringLiteral("<null>") : rs.Fields(i).Value().toString());
-            out.append(t.name + QLatin1Char(':') + cells.join(QLatin1Char('|')));
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 class TestEngine : public QObject {
     Q_OBJECT
@@ -56,12 +26,12 @@ private Q_SLOTS:
                 lastId = addNote(rs, QStringLiteral("n%1 O'Hara").arg(i), QStringLiteral("Notes"));
             rs.Delete(); // the highest ID is gone; it must still not come back
         }
-        const QStringList before = dump(db.connectionString());
+        const QStringList before = dumpTables(db.connectionString());
         const QString compacted = db.dir.filePath(QStringLiteral("PelmoraC.mdb"));
         DBEngine::CompactDatabase(db.path, compacted, pwdLocale(db), DBEngine::dbEncrypt, pwdLocale(db));
 
         const QString cs = TestDb::connectionStringFor(compacted, db.password);
-        QCOMPARE(dump(cs), before);
+        QCOMPARE(dumpTables(cs), before);
         data::Connection cn;
         cn.Open(cs);
         Recordset rs;
@@ -91,8 +61,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("sourcePassword");
         QTest::addColumn<QString>("error");
-        QTest::newRow("wrong source password") << "Pelmora.mdb" << "1234" << data::ErrorText::NotValidPassword;
-        QTest::newRow("missing source") << "Missing.mdb" << "" << "Could not find file";
+        QTest::newRow("wrong source password") << "Pelmora.mdb"
+                                               << "1234" << data::ErrorText::NotValidPassword;
+        QTest::newRow("missing source") << "Missing.mdb"
+                                        << ""
+                                        << "Could not find file";
     }
     void compactionFailuresLeaveNoDestination() {
         QFETCH(QString, source);
@@ -133,7 +106,8 @@ private Q_SLOTS:
         }
         const QString back = db.dir.filePath(QStringLiteral("back.mdb"));
         DBEngine::CompactDatabase(fresh, back, pwdLocale(db), 2, QString());
-        QCOMPARE(dump(TestDb::connectionStringFor(back, db.password)), dump(db.connectionString()));
+        QCOMPARE(dumpTables(TestDb::connectionStringFor(back, db.password)),
+                 dumpTables(db.connectionString()));
     }
 
     void insertMatchesColumnsByName() {
@@ -142,12 +116,15 @@ private Q_SLOTS:
         const QString newPath = db.dir.filePath(QStringLiteral("new.crv"));
         {
             data::SqliteDb old(oldPath, QString(), data::SqliteDb::Mode::Create);
-            old.exec(QStringLiteral("CREATE TABLE SubCategory (Categ TEXT(100), ID INTEGER PRIMARY KEY, Description TEXT(100))"));
+            old.exec(QStringLiteral(
+                "CREATE TABLE SubCategory (Categ TEXT(100), ID INTEGER PRIMARY KEY, Description TEXT(100))"));
             old.exec(QStringLiteral("INSERT INTO SubCategory VALUES ('Links', 7, 'Old''s')"));
-            old.exec(QStringLiteral("CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Description TEXT(250), Extra TEXT)"));
+            old.exec(QStringLiteral(
+                "CREATE TABLE Notes (ID INTEGER PRIMARY KEY, Description TEXT(250), Extra TEXT)"));
             old.exec(QStringLiteral("INSERT INTO Notes VALUES (3, 'x', 'y')"));
             old.exec(QStringLiteral("CREATE TABLE Options (ID INTEGER PRIMARY KEY, Options1 TEXT(200))"));
-            old.exec(QStringLiteral("INSERT INTO Options VALUES (1, '%1')").arg(QString(300, QLatin1Char('9'))));
+            old.exec(
+                QStringLiteral("INSERT INTO Options VALUES (1, '%1')").arg(QString(300, QLatin1Char('9'))));
         }
         data::Template::write(newPath, QString());
         auto target = DBEngine::OpenDatabase(newPath);
@@ -198,10 +175,14 @@ private Q_SLOTS:
     void passwordFromLocale_data() {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("password");
-        QTest::newRow("password") << ";pwd=123456" << "123456";
-        QTest::newRow("none") << ";pwd=" << "";
-        QTest::newRow("omitted") << "" << "";
-        QTest::newRow("after a language") << ";LANGID=0x0409;CP=1252;COUNTRY=0;pwd=42" << "42";
+        QTest::newRow("password") << ";pwd=123456"
+                                  << "123456";
+        QTest::newRow("none") << ";pwd="
+                              << "";
+        QTest::newRow("omitted") << ""
+                                 << "";
+        QTest::newRow("after a language") << ";LANGID=0x0409;CP=1252;COUNTRY=0;pwd=42"
+                                          << "42";
     }
     void passwordFromLocale() {
         QFETCH(QString, locale);

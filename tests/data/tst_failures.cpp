@@ -1,5 +1,4 @@
 #include "TestDb.h"
-
 #include "data/DBEngine.h"
 
 #include <QCryptographicHash>
@@ -12,13 +11,6 @@ using data::Recordset;
 
 namespace {
 
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 // A folder that really cannot be written: a read-only bind mount when running as root (root ignores
 // permissions), otherwise a folder without write permission.
 class ReadOnlyFolder {
@@ -27,9 +19,9 @@ public:
         if (geteuid() == 0) {
             path_ = source + QStringLiteral("-ro");
             QDir().mkpath(path_);
-            mounted_ = QProcess::execute(QStringLiteral("mount"),
-                                         {QStringLiteral("--bind"), QStringLiteral("-o"), QStringLiteral("ro"),
-                                          source, path_}) == 0;
+            mounted_ =
+                QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), QStringLiteral("-o"),
+                                                            QStringLiteral("ro"), source, path_}) == 0;
             if (mounted_ && QFileInfo(path_).isWritable()) {
                 // Older mount binaries ignore ro on the first bind; remount to apply it.
                 QProcess::execute(QStringLiteral("mount"),
@@ -75,13 +67,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("error"); // %1 stands for the path
-        QTest::newRow("wrong password") << "" << "000000000000" << data::ErrorText::NotValidPassword;
-        QTest::newRow("password differs in one digit") << "" << "271828182846" << data::ErrorText::NotValidPassword;
-        QTest::newRow("no password given") << "" << "" << "Unrecognized database format '%1'.";
-        QTest::newRow("missing file") << "remove" << "" << "Could not find file '%1'.";
-        QTest::newRow("empty file") << "empty" << "" << "Unrecognized database format '%1'.";
-        QTest::newRow("cut mid-page") << "cut" << "" << "Unrecognized database format '%1'.";
-        QTest::newRow("random bytes") << "random" << "" << data::ErrorText::NotValidPassword;
+        QTest::newRow("wrong password") << ""
+                                        << "000000000000" << data::ErrorText::NotValidPassword;
+        QTest::newRow("password differs in one digit") << ""
+                                                       << "271828182846" << data::ErrorText::NotValidPassword;
+        QTest::newRow("no password given") << ""
+                                           << ""
+                                           << "Unrecognized database format '%1'.";
+        QTest::newRow("missing file") << "remove"
+                                      << ""
+                                      << "Could not find file '%1'.";
+        QTest::newRow("empty file") << "empty"
+                                    << ""
+                                    << "Unrecognized database format '%1'.";
+        QTest::newRow("cut mid-page") << "cut"
+                                      << ""
+                                      << "Unrecognized database format '%1'.";
+        QTest::newRow("random bytes") << "random"
+                                      << "" << data::ErrorText::NotValidPassword;
     }
     void openErrors() {
         QFETCH(QString, damage);
@@ -102,7 +105,8 @@ private Q_SLOTS:
             writeBytes(db.path, QByteArray(8192, '\x5a'));
 
         data::Connection cn;
-        QCOMPARE(errorOf([&] { cn.Open(TestDb::connectionStringFor(db.path, password)); }), error.arg(db.path));
+        QCOMPARE(errorOf([&] { cn.Open(TestDb::connectionStringFor(db.path, password)); }),
+                 error.arg(db.path));
         QCOMPARE(cn.State(), int(data::Connection::adStateClosed));
     }
 
@@ -182,11 +186,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("column");
         QTest::addColumn<int>("limit");
-        QTest::newRow("Notes.Description") << "Notes" << "Description" << 250;
-        QTest::newRow("Notes.UserID") << "Notes" << "UserID" << 50;
-        QTest::newRow("Options.Options5") << "Options" << "Options5" << 255;
-        QTest::newRow("SubCategory.Description") << "SubCategory" << "Description" << 100;
-        QTest::newRow("FrmFill.LabelFiel9") << "FrmFill" << "LabelFiel9" << 50;
+        QTest::newRow("Notes.Description") << "Notes"
+                                           << "Description" << 250;
+        QTest::newRow("Notes.UserID") << "Notes"
+                                      << "UserID" << 50;
+        QTest::newRow("Options.Options5") << "Options"
+                                          << "Options5" << 255;
+        QTest::newRow("SubCategory.Description") << "SubCategory"
+                                                 << "Description" << 100;
+        QTest::newRow("FrmFill.LabelFiel9") << "FrmFill"
+                                            << "LabelFiel9" << 50;
     }
     void tooLongTextIsRejectedBeforeWriting() {
         QFETCH(QString, table);
@@ -213,15 +222,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("password");
-        QTest::newRow("program's own")
-            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/opt/app/Pelmora.mdb;Persist Security Info=False;"
-               "Jet OLEDB:Database Password=123456789012"
-            << "/opt/app/Pelmora.mdb" << "123456789012";
+        QTest::newRow("program's own") << "Provider=Microsoft.Jet.OLEDB.4.0;Data "
+                                          "Source=/opt/app/Pelmora.mdb;Persist Security Info=False;"
+                                          "Jet OLEDB:Database Password=123456789012"
+                                       << "/opt/app/Pelmora.mdb"
+                                       << "123456789012";
         QTest::newRow("semicolon and blanks in the folder")
-            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/home/a b;c/Pelmora.mdb;Persist Security Info=False;"
+            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=/home/a b;c/Pelmora.mdb;Persist Security "
+               "Info=False;"
                "Jet OLEDB:Database Password=42"
-            << "/home/a b;c/Pelmora.mdb" << "42";
-        QTest::newRow("no password") << "Data Source=/x.mdb" << "/x.mdb" << "";
+            << "/home/a b;c/Pelmora.mdb"
+            << "42";
+        QTest::newRow("no password") << "Data Source=/x.mdb"
+                                     << "/x.mdb"
+                                     << "";
     }
     void connectionStringParsing() {
         QFETCH(QString, text);
@@ -230,7 +244,9 @@ private Q_SLOTS:
         const auto cs = data::ConnectionString::parse(text);
         QCOMPARE(cs.dataSource, source);
         QCOMPARE(cs.password, password);
-        QVERIFY(errorOf([] { data::ConnectionString::parse(QStringLiteral("Provider=x")); }).contains(QLatin1String("Data Source")));
+        QVERIFY(errorOf([] {
+                    data::ConnectionString::parse(QStringLiteral("Provider=x"));
+                }).contains(QLatin1String("Data Source")));
     }
 };
 

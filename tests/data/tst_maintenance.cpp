@@ -1,5 +1,4 @@
 #include "TestDb.h"
-
 #include "data/FaultInjection.h"
 #include "data/Maintenance.h"
 #include "data/SqliteDb.h"
@@ -13,29 +12,8 @@ using data::Recordset;
 
 namespace {
 
-QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-// Every row of every table the file has, as text.
 QStringList dump(const QString& path, const QString& password) {
-    data::Connection cn;
-    cn.Open(TestDb::connectionStringFor(path, password));
-    QStringList out;
-    for (const data::TableDef& t : data::schema::tables()) {
-        Recordset rs;
-        rs.Open(QStringLiteral("Select * from ") + t.name, cn);
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.FieldCount(); ++i)
-                cells.append(rs.Fields(i).Value().isNull() ? QStringLiteral("<null>") : rs.Fields(i).Value().toString());
-            out.append(t.name + QLatin1Char(':') + cells.join(QLatin1Char('|')));
-        }
-    }
-    return out;
+    return dumpTables(TestDb::connectionStringFor(path, password));
 }
 
 // A user's database: the template's rows changed, some added and deleted, an older version text.
@@ -45,7 +23,8 @@ void makeUserData(TestDb& db, const QString& version) {
     Recordset notes;
     notes.Open(QStringLiteral("Select * from Notes"), cn);
     for (int i = 0; i < 40; ++i)
-        addNote(notes, QStringLiteral("mine %1 d'Arc").arg(i), QStringLiteral("Links"), QStringLiteral("News"));
+        addNote(notes, QStringLiteral("mine %1 d'Arc").arg(i), QStringLiteral("Links"),
+                QStringLiteral("News"));
     notes.setFilter(QStringLiteral("Description='WordPad'"));
     notes.Delete();
     Recordset options;
@@ -159,13 +138,15 @@ private Q_SLOTS:
         QVERIFY(Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
                                                [&](const QString& r) { reports.append(r); }));
         QCOMPARE(reports.size(), 2);
-        QVERIFY(reports[0].contains(QLatin1String("'Extras'")) || reports[1].contains(QLatin1String("'Extras'")));
+        QVERIFY(reports[0].contains(QLatin1String("'Extras'")) ||
+                reports[1].contains(QLatin1String("'Extras'")));
         QVERIFY(reports.filter(QStringLiteral("'Priority'")).size() == 1);
 
         QStringList expected = before;
-        expected.erase(std::remove_if(expected.begin(), expected.end(),
-                                      [](const QString& row) { return row.startsWith(QLatin1String("Reminders:")); }),
-                       expected.end());
+        expected.erase(
+            std::remove_if(expected.begin(), expected.end(),
+                           [](const QString& row) { return row.startsWith(QLatin1String("Reminders:")); }),
+            expected.end());
         QCOMPARE(dump(db.path, db.password), expected);
         QCOMPARE(dump(db.dir.filePath(Maintenance::Backup), db.password), before);
         QCOMPARE(leftovers(db), QStringList());

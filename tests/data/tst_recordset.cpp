@@ -56,18 +56,28 @@ private Q_SLOTS:
         QTest::addColumn<QList<int>>("rows"); // fixture rows 1..7 in the expected order
 
         // Null first, ties (case only) keep ID order.
-        QTest::newRow("sort by description") << "Description" << "" << QList<int>{5, 2, 3, 1, 4, 7, 6};
-        QTest::newRow("descending keeps ties in ID order")
-            << "Description DESC" << "" << QList<int>{6, 7, 1, 4, 2, 3, 5};
-        QTest::newRow("filter ignores case") << "Description" << "Category='links'" << QList<int>{3, 1, 7};
-        QTest::newRow("table order when unsorted") << "" << "Category='Accounts'" << QList<int>{2, 6};
-        QTest::newRow("doubled apostrophe") << "" << "Description='O''Brien'" << QList<int>{6};
-        QTest::newRow("apostrophe in subcategory") << "" << "SubCategory='Driver''s'" << QList<int>{7};
-        QTest::newRow("two conditions") << "" << "Category='Links' and SubCategory='News'" << QList<int>{1};
-        QTest::newRow("number") << "" << "ID=%4" << QList<int>{4};
-        QTest::newRow("blanks around =") << "" << "Category = 'Notes'" << QList<int>{4};
-        QTest::newRow("Null never equals") << "" << "Description=''" << QList<int>{};
-        QTest::newRow("no match") << "Description" << "Category='Nothing'" << QList<int>{};
+        QTest::newRow("sort by description") << "Description"
+                                             << "" << QList<int>{5, 2, 3, 1, 4, 7, 6};
+        QTest::newRow("descending keeps ties in ID order") << "Description DESC"
+                                                           << "" << QList<int>{6, 7, 1, 4, 2, 3, 5};
+        QTest::newRow("filter ignores case") << "Description"
+                                             << "Category='links'" << QList<int>{3, 1, 7};
+        QTest::newRow("table order when unsorted") << ""
+                                                   << "Category='Accounts'" << QList<int>{2, 6};
+        QTest::newRow("doubled apostrophe") << ""
+                                            << "Description='O''Brien'" << QList<int>{6};
+        QTest::newRow("apostrophe in subcategory") << ""
+                                                   << "SubCategory='Driver''s'" << QList<int>{7};
+        QTest::newRow("two conditions") << ""
+                                        << "Category='Links' and SubCategory='News'" << QList<int>{1};
+        QTest::newRow("number") << ""
+                                << "ID=%4" << QList<int>{4};
+        QTest::newRow("blanks around =") << ""
+                                         << "Category = 'Notes'" << QList<int>{4};
+        QTest::newRow("Null never equals") << ""
+                                           << "Description=''" << QList<int>{};
+        QTest::newRow("no match") << "Description"
+                                  << "Category='Nothing'" << QList<int>{};
     }
     void sortAndFilter() {
         QFETCH(QString, sort);
@@ -99,9 +109,12 @@ private Q_SLOTS:
         QCOMPARE(rs.AbsolutePosition(), int(Recordset::adPosEOF));
 
         // A bad filter raises and leaves the one before in force.
-        QVERIFY(errorOf([&] { rs.setFilter(QStringLiteral("Category='O'Brien'")); }).contains(QLatin1String("Brien")));
+        QVERIFY(errorOf([&] {
+                    rs.setFilter(QStringLiteral("Category='O'Brien'"));
+                }).contains(QLatin1String("Brien")));
         QCOMPARE(rs.RecordCount(), 2);
-        QVERIFY(errorOf([&] { rs.setFilter(QStringLiteral("Colour='Red'")); }).contains(QLatin1String("Colour")));
+        QVERIFY(
+            errorOf([&] { rs.setFilter(QStringLiteral("Colour='Red'")); }).contains(QLatin1String("Colour")));
         QCOMPARE(rs.Filter(), QStringLiteral("Category='Accounts'"));
 
         rs.setFilter(0);
@@ -138,7 +151,8 @@ private Q_SLOTS:
         if (expected == 0) {
             QVERIFY(rs.Eof());
             QVERIFY(rs.AbsolutePosition() <= 0);
-            QCOMPARE(errorOf([&] { rs.Fields(QStringLiteral("ID")).Value(); }), data::ErrorText::NoCurrentRecord);
+            QCOMPARE(errorOf([&] { rs.Fields(QStringLiteral("ID")).Value(); }),
+                     data::ErrorText::NoCurrentRecord);
         } else {
             QCOMPARE(rs.AbsolutePosition(), expected);
         }
@@ -235,7 +249,8 @@ private Q_SLOTS:
         Recordset other;
         other.Open(QStringLiteral("Select * from Notes"), second);
         other.setFilter(QStringLiteral("Description='gamma'"));
-        QCOMPARE(other.Fields(QStringLiteral("Link")).Value().toString(), QStringLiteral("https://example.org/"));
+        QCOMPARE(other.Fields(QStringLiteral("Link")).Value().toString(),
+                 QStringLiteral("https://example.org/"));
         QCOMPARE(other.Fields(QStringLiteral("pSubmit")).Value(), QVariant(true));
         other.setFilter(QStringLiteral("Description='delta'"));
         QCOMPARE(other.RecordCount(), 1);
@@ -300,8 +315,9 @@ private Q_SLOTS:
         rs.Open(QStringLiteral("Select * from Notes"), cn);
         rs.setFilter(QStringLiteral("Description='gamma'"));
         rs.Fields(QStringLiteral("Link")).setValue(QStringLiteral("kept"));
-        QCOMPARE(errorOf([&] { rs.Fields(QStringLiteral("UserID")).setValue(QString(51, QLatin1Char('u'))); }),
-                 data::ErrorText::FieldTooSmall);
+        QCOMPARE(
+            errorOf([&] { rs.Fields(QStringLiteral("UserID")).setValue(QString(51, QLatin1Char('u'))); }),
+            data::ErrorText::FieldTooSmall);
         rs.Fields(QStringLiteral("Pwd")).setValue(QString(50, QLatin1Char('p'))); // the limit itself fits
         rs.Update();
 
@@ -321,15 +337,19 @@ private Q_SLOTS:
         QCOMPARE(cn.State(), int(data::Connection::adStateClosed));
         QCOMPARE(rs.State(), int(Recordset::adStateClosed));
         QCOMPARE(errorOf([&] { rs.MoveFirst(); }), data::ErrorText::ObjectClosed);
-        QCOMPARE(errorOf([&] { rs.Open(QStringLiteral("Select * from Notes"), cn); }), data::ErrorText::ObjectClosed);
+        QCOMPARE(errorOf([&] { rs.Open(QStringLiteral("Select * from Notes"), cn); }),
+                 data::ErrorText::ObjectClosed);
     }
 
     void openRejectsOtherStatements_data() {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown table") << "Select * from Nope" << "'Nope'";
-        QTest::newRow("other SQL") << "Select Description from Notes" << "Only";
-        QTest::newRow("injection") << "Select * from Notes; drop table Notes" << "Only";
+        QTest::newRow("unknown table") << "Select * from Nope"
+                                       << "'Nope'";
+        QTest::newRow("other SQL") << "Select Description from Notes"
+                                   << "Only";
+        QTest::newRow("injection") << "Select * from Notes; drop table Notes"
+                                   << "Only";
     }
     void openRejectsOtherStatements() {
         QFETCH(QString, source);

@@ -1,5 +1,4 @@
 #include "TestDb.h"
-
 #include "data/DBEngine.h"
 
 #include <QFile>
@@ -36,10 +35,11 @@ private Q_SLOTS:
 
     void notesColumnsInStoredOrder() {
         const QStringList expected = {
-            "ID",          "Description",  "Category", "Date",     "Comment",         "FileID",       "Link",
-            "Note",        "NoteRTF",      "NoteFileSize", "Photo", "Address",        "Phone",        "Email",
-            "Company",     "UserID",       "Pwd",      "SubCategory", "BitRate",      "Option",       "UserIDStoredFld",
-            "PwdStoredFld", "pFrmTxt",     "pFrmPwd",  "pFldTxt",  "pFldPwd",         "pSubmit",      "pIcon"};
+            "ID",      "Description", "Category",        "Date",         "Comment", "FileID",
+            "Link",    "Note",        "NoteRTF",         "NoteFileSize", "Photo",   "Address",
+            "Phone",   "Email",       "Company",         "UserID",       "Pwd",     "SubCategory",
+            "BitRate", "Option",      "UserIDStoredFld", "PwdStoredFld", "pFrmTxt", "pFrmPwd",
+            "pFldTxt", "pFldPwd",     "pSubmit",         "pIcon"};
         Recordset rs;
         rs.Open(QStringLiteral("Select * from Notes"), cn);
         QStringList names;
@@ -63,7 +63,8 @@ private Q_SLOTS:
         QTest::newRow("Categories") << "Categories" << QStringList{"ID", "Description"};
         QTest::newRow("Documents") << "Documents"
                                    << QStringList{"ID", "RecID", "Name", "Description", "Data", "DocSize"};
-        QTest::newRow("Reminders") << "Reminders" << QStringList{"ID", "Description", "Date", "Time", "Comment"};
+        QTest::newRow("Reminders") << "Reminders"
+                                   << QStringList{"ID", "Description", "Date", "Time", "Comment"};
         QStringList options{"ID"};
         for (int k = 1; k <= 12; ++k)
             options.append(QStringLiteral("Options%1").arg(k));
@@ -94,7 +95,8 @@ private Q_SLOTS:
                  SQLITE_OK);
         QStringList found;
         while (sqlite3_step(st) == SQLITE_ROW)
-            found.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).section(QLatin1Char(':'), 0, 0));
+            found.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)))
+                             .section(QLatin1Char(':'), 0, 0));
         sqlite3_finalize(st);
         sqlite3_close(raw);
         QCOMPARE(found, (QStringList{"Categories.Categories.Category", "FrmFill.FrmFill.ALRecID",
@@ -123,14 +125,17 @@ private Q_SLOTS:
     }
 
     void labelsAndSubcategories() {
-        QCOMPARE(column(QStringLiteral("FrmFillFldsLbls"), QStringLiteral("Description")),
-                 (QStringList{"First Name", "Last Name", "Address", "City", "State", "Province", "Postal Code",
-                              "Country", "Region", "Home Phone", "Work Phone", "Mobile Phone", "Email Address",
-                              "Passport No", "Soc.Sec No", "Driver's Lic No.", "ID Card No.", "Zip Code"}));
-        QCOMPARE(column(QStringLiteral("FrmFillFldsLbls"), QStringLiteral("ID")).last(), QStringLiteral("18"));
-        QCOMPARE(column(QStringLiteral("SubCategory"), QStringLiteral("Description")),
-                 (QStringList{"News", "Weather", "Religion", "Applications", "Folders", "Windows Applications",
-                              "Files", "System", "Radio Stations", "TV Stations", "Software Download"}));
+        QCOMPARE(
+            column(QStringLiteral("FrmFillFldsLbls"), QStringLiteral("Description")),
+            (QStringList{"First Name", "Last Name", "Address", "City", "State", "Province", "Postal Code",
+                         "Country", "Region", "Home Phone", "Work Phone", "Mobile Phone", "Email Address",
+                         "Passport No", "Soc.Sec No", "Driver's Lic No.", "ID Card No.", "Zip Code"}));
+        QCOMPARE(column(QStringLiteral("FrmFillFldsLbls"), QStringLiteral("ID")).last(),
+                 QStringLiteral("18"));
+        QCOMPARE(
+            column(QStringLiteral("SubCategory"), QStringLiteral("Description")),
+            (QStringList{"News", "Weather", "Religion", "Applications", "Folders", "Windows Applications",
+                         "Files", "System", "Radio Stations", "TV Stations", "Software Download"}));
         QCOMPARE(column(QStringLiteral("SubCategory"), QStringLiteral("Categ")),
                  (QStringList{"Links", "Links", "Links", "Shortcuts", "Shortcuts", "Shortcuts", "Shortcuts",
                               "Shortcuts", "Links", "Links", "Links"}));
@@ -150,19 +155,25 @@ private Q_SLOTS:
             const QString category = rs.Fields(QStringLiteral("Category")).Value().toString();
             if (category == QLatin1String("Accounts")) {
                 ++accounts;
-                QCOMPARE(rs.Fields(QStringLiteral("Note")).Value().toString(), QStringLiteral("Enter your ID & Pwd"));
+                QCOMPARE(rs.Fields(QStringLiteral("Note")).Value().toString(),
+                         QStringLiteral("Enter your ID & Pwd"));
                 QVERIFY(!rs.Fields(QStringLiteral("UserID")).Value().isNull());
                 QVERIFY(!rs.Fields(QStringLiteral("Pwd")).Value().isNull());
                 QVERIFY(rs.Fields(QStringLiteral("SubCategory")).Value().isNull());
             } else {
-                perSub[category + QLatin1Char('/') + rs.Fields(QStringLiteral("SubCategory")).Value().toString()]++;
+                perSub[category + QLatin1Char('/') +
+                       rs.Fields(QStringLiteral("SubCategory")).Value().toString()]++;
             }
         }
         QCOMPARE(accounts, 2);
-        const QMap<QString, int> expected{{"Shortcuts/Windows Applications", 4}, {"Links/News", 2},
-                                          {"Links/Weather", 2},    {"Links/TV Stations", 2},
-                                          {"Links/Radio Stations", 1}, {"Links/Religion", 1},
-                                          {"Links/Business", 1},   {"Links/Software Download", 1}};
+        const QMap<QString, int> expected{{"Shortcuts/Windows Applications", 4},
+                                          {"Links/News", 2},
+                                          {"Links/Weather", 2},
+                                          {"Links/TV Stations", 2},
+                                          {"Links/Radio Stations", 1},
+                                          {"Links/Religion", 1},
+                                          {"Links/Business", 1},
+                                          {"Links/Software Download", 1}};
         QCOMPARE(perSub, expected);
 
         rs.setFilter(QStringLiteral("SubCategory='Windows Applications'"));
@@ -200,8 +211,8 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(16).startsWith("SQLite format 3"));
         const auto opened = data::DBEngine::OpenDatabase(plain);
-        QCOMPARE(opened->TableDefs(), (QStringList{"Categories", "Documents", "FrmFill", "FrmFillFldsLbls", "Notes",
-                                                   "Options", "Reminders", "SubCategory"}));
+        QCOMPARE(opened->TableDefs(), (QStringList{"Categories", "Documents", "FrmFill", "FrmFillFldsLbls",
+                                                   "Notes", "Options", "Reminders", "SubCategory"}));
     }
 };
 
