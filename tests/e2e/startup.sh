@@ -5,43 +5,8 @@
 # Usage: startup.sh <path of the built PelmoraExp>
 set -euo pipefail
 
-program=$1
-for tool in Xvfb xdotool sqlcipher trayer; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/install-deps.sh test)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-xvfb=
-tray=
-app=
-finish() {
-    set +e
-    for pid in $app $tray $xvfb; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap finish EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-# Runs the command every 50 ms until it succeeds or the seconds run out.
-poll() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
+tools=sqlcipher
+. "$(dirname "$0")/desktop.sh"
 
 visible_named() { xdotool search --onlyvisible --name "$1"; }
 # Our visible windows, leaving out the tray icon (a small window docked in the tray).
@@ -67,20 +32,6 @@ progress_only() {
 }
 running() { kill -0 "$app"; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-poll 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-# A notification area, as on a desktop: without one the program shows its launcher instead.
-trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
-tray=$!
-export QT_QPA_PLATFORM=xcb
-export PELMORA_DB_PASSWORD=e2e-key
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
-
-# The program folder is the executable's own folder (a symbolic link would lead back to the build).
-mkdir "$work/app"
-cp "$program" "$work/app/PelmoraExp"
 db="$work/app/Pelmora.mdb"
 
 echo "first start"

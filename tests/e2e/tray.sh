@@ -4,42 +4,7 @@
 # Usage: tray.sh <path of the built PelmoraExp>
 set -euo pipefail
 
-program=$1
-for tool in Xvfb xdotool trayer; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIP: $tool is not installed (scripts/install-deps.sh test)"
-        exit 77
-    fi
-done
-
-work=$(mktemp -d)
-xvfb=
-tray=
-app=
-finish() {
-    set +e
-    for pid in $app $tray $xvfb; do
-        kill "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    rm -rf "$work"
-}
-trap finish EXIT
-
-fail() {
-    echo "FAIL: $*"
-    exit 1
-}
-
-poll() {
-    local seconds=$1
-    shift
-    local deadline=$((SECONDS + seconds))
-    until "$@" >/dev/null 2>&1; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.05
-    done
-}
+. "$(dirname "$0")/desktop.sh"
 
 # Windows of ours by size: the tray icon is the small one.
 windows_of_size() {
@@ -56,6 +21,8 @@ icon_gone() { [ -z "$(xdotool search --class PelmoraExp 2>/dev/null)" ] || [ -z 
 # The launcher: 2505 x 3495 twips, 167 x 233 pixels at 96 DPI.
 launcher_shown() { [ -n "$(windows_of_size 167x233)" ]; }
 question_shown() { xdotool search --onlyvisible --name '^PelmoraExp$' >/dev/null && [ -n "$(windows_of_size_not_launcher)" ]; }
+ended() { ! kill -0 "$app" 2>/dev/null; }
+# Our captioned windows other than the launcher and the icon (the question box).
 windows_of_size_not_launcher() {
     local id
     for id in $(xdotool search --onlyvisible --name '^PelmoraExp$'); do
@@ -63,20 +30,7 @@ windows_of_size_not_launcher() {
         [ "$WIDTH" -gt 32 ] && [ "${WIDTH}x${HEIGHT}" != 167x233 ] && echo "$id"
     done
 }
-ended() { ! kill -0 "$app" 2>/dev/null; }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-poll 20 test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=":$(cat "$work/display")"
-export QT_QPA_PLATFORM=xcb
-export PELMORA_DB_PASSWORD=e2e-key
-unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
-trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
-tray=$!
-
-mkdir "$work/app"
-cp "$program" "$work/app/PelmoraExp"
 # The first start writes the database and waits in the welcome window; the second goes to the tray.
 "$work/app/PelmoraExp" >"$work/first.log" 2>&1 &
 app=$!
