@@ -11,12 +11,14 @@ namespace {
 
 QString tableFromSource(const QString& source) {
     static const QRegularExpression select(
-        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))\\s*;?\\s*$"),
+        QStringLiteral(
+            "^\\s*select\\s+\\*\\s+from\\s+(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))\\s*;?\\s*$"),
         QRegularExpression::CaseInsensitiveOption);
     const auto m = select.match(source);
     if (!m.hasMatch())
-        throw DbError(DbError::Kind::Usage,
-                      QStringLiteral("Only \"Select * from <table>\" can open a recordset, not \"%1\".").arg(source));
+        throw DbError(
+            DbError::Kind::Usage,
+            QStringLiteral("Only \"Select * from <table>\" can open a recordset, not \"%1\".").arg(source));
     return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
 }
 
@@ -36,11 +38,21 @@ bool isNumeric(const QVariant& v) {
 
 // ---- Field
 
-QVariant Field::Value() const { return rs_->value(index_); }
-void Field::setValue(const QVariant& value) { rs_->setValue(index_, value); }
-QString Field::Name() const { return rs_->columns_[index_].name; }
-ColumnType Field::Type() const { return rs_->columns_[index_].type; }
-int Field::DefinedSize() const { return rs_->columns_[index_].size; }
+QVariant Field::Value() const {
+    return rs_->value(index_);
+}
+void Field::setValue(const QVariant& value) {
+    rs_->setValue(index_, value);
+}
+QString Field::Name() const {
+    return rs_->columns_[index_].name;
+}
+ColumnType Field::Type() const {
+    return rs_->columns_[index_].type;
+}
+int Field::DefinedSize() const {
+    return rs_->columns_[index_].size;
+}
 
 qint64 Field::ActualSize() const {
     const QVariant v = Value();
@@ -74,13 +86,18 @@ SqliteDb& Recordset::db() const {
     return *conn_->db;
 }
 
-void Recordset::requireOpen() const { (void)db(); }
+void Recordset::requireOpen() const {
+    (void)db();
+}
 
-int Recordset::State() const { return conn_ && conn_->db ? adStateOpen : adStateClosed; }
+int Recordset::State() const {
+    return conn_ && conn_->db ? adStateOpen : adStateClosed;
+}
 
 void Recordset::Open(const QString& source, const Connection& connection, int, int, int) {
     if (State() == adStateOpen)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Operation is not allowed when the object is open."));
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("Operation is not allowed when the object is open."));
     const QString table = tableFromSource(source);
     auto shared = connection.shared();
     if (!shared || !shared->db)
@@ -102,8 +119,18 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
     std::vector<QVariant> cells;
     std::vector<qint64> rowids;
     {
-        Statement rows(sql, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(schema::quoted(table)),
-                       false);
+        // The highest rowid bounds the row count (IDs are never reused) and costs one index probe;
+        // reserving once spares the copies of a growing table of cells.
+        Statement last(sql, QStringLiteral("SELECT max(rowid) FROM %1").arg(schema::quoted(table)), false);
+        if (last.step()) {
+            const qint64 bound = std::min<qint64>(last.int64(0), 1 << 20);
+            rowids.reserve(size_t(std::max<qint64>(bound, 0)));
+            cells.reserve(size_t(std::max<qint64>(bound, 0)) * size_t(columns.size()));
+        }
+    }
+    {
+        Statement rows(
+            sql, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(schema::quoted(table)), false);
         const int n = int(columns.size());
         while (rows.step()) {
             rowids.push_back(rows.int64(0));
@@ -211,9 +238,10 @@ void Recordset::setSort(const QString& spec) {
             if (columns_[i].name.compare(name, Qt::CaseInsensitive) == 0)
                 column = i;
         }
-        const bool badOrder = words.size() > 2 ||
-                              (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
-                               words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0);
+        const bool badOrder =
+            words.size() > 2 ||
+            (words.size() == 2 && words[1].compare(QLatin1String("ASC"), Qt::CaseInsensitive) != 0 &&
+             words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) != 0);
         if (column < 0 || badOrder)
             throw DbError(DbError::Kind::Usage, ErrorText::ItemNotFound);
         desc = words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
@@ -390,7 +418,8 @@ QVariant Recordset::value(int column) const {
 void Recordset::setValue(int column, const QVariant& value) {
     requireOpen();
     if (columns_[column].type == ColumnType::AutoNumber)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Field '%1' cannot be updated.").arg(columns_[column].name));
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("Field '%1' cannot be updated.").arg(columns_[column].name));
     if (mode_ == EditMode::None) {
         const QVariant* row = rowCells(currentRow());
         const QVariant stored = coerceForColumn(columns_[column], value); // a bad value leaves no edit behind
