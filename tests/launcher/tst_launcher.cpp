@@ -212,6 +212,22 @@ private Q_SLOTS:
         }
     }
 
+    // Item 1 always opens a freshly loaded records window, with no category asked for.
+    void recordsItem() {
+        Form4* f = forms::get<Form4>();
+        f->show();
+        Module1::SelCategory = QStringLiteral("Links");
+        f->Label7_Click(1);
+        QVERIFY(Module1::SelCategory.isEmpty());
+        Form* records = forms::named(QStringLiteral("Form1"));
+        QVERIFY(records);
+        QVERIFY(records->isVisible());
+        QVERIFY(!f->isVisible());
+        // Any other item closes it first.
+        f->Label7_Click(8);
+        QVERIFY(!forms::named(QStringLiteral("Form1")));
+    }
+
     void closeBoxHidesAndKeepsTheWindow() {
         Form4* f = forms::get<Form4>();
         f->show();

@@ -403,9 +403,16 @@ void Form4::mAutoStartApllication_Click() {
     namespace reg = platform::registry;
     MsgBox(QStringLiteral("Administrator Privilege required for this Option. Click OK to continue."),
            vbOKOnly, vbInformation);
-    const QString program = Module1::appFile(QStringLiteral("PelmoraExp"));
-    Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"), program,
-                           reg::REG_SZ);
+    try {
+        const QString program = Module1::appFile(QStringLiteral("PelmoraExp"));
+        Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"), program,
+                               reg::REG_SZ);
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromLocal8Bit(e.what()) +
+               QStringLiteral(
+                   "\r\nFor Newer Windows Versions as Windows Vista and Windows 7, Run Application One "
+                   "Time as Administrator to be able to Access this Feature."));
+    }
 }
 
 void Form4::mUndoAutoStart_Click() {
