@@ -11,9 +11,12 @@ namespace {
 // Keys we understand; a ";" only ends a value when one of these follows it, so a path may hold ";".
 const QStringList& knownKeys() {
     static const QStringList keys = {
-        QStringLiteral("Provider"),       QStringLiteral("Data Source"),
-        QStringLiteral("Persist Security Info"), QStringLiteral("Jet OLEDB:Database Password"),
-        QStringLiteral("User ID"),        QStringLiteral("Password"),
+        QStringLiteral("Provider"),
+        QStringLiteral("Data Source"),
+        QStringLiteral("Persist Security Info"),
+        QStringLiteral("Jet OLEDB:Database Password"),
+        QStringLiteral("User ID"),
+        QStringLiteral("Password"),
         QStringLiteral("Mode"),
     };
     return keys;
@@ -72,11 +75,14 @@ ConnectionString ConnectionString::parse(const QString& text) {
 }
 
 Connection::Connection() = default;
-Connection::~Connection() { Close(); }
+Connection::~Connection() {
+    Close();
+}
 
 void Connection::Open(const QString& connectionString, const QString&, const QString&, int) {
     if (State() == adStateOpen)
-        throw DbError(DbError::Kind::Usage, QStringLiteral("Operation is not allowed when the object is open."));
+        throw DbError(DbError::Kind::Usage,
+                      QStringLiteral("Operation is not allowed when the object is open."));
     const ConnectionString cs = ConnectionString::parse(connectionString);
     auto shared = std::make_shared<Shared>();
     shared->db = std::make_unique<SqliteDb>(cs.dataSource, cs.password);
@@ -84,7 +90,9 @@ void Connection::Open(const QString& connectionString, const QString&, const QSt
     dataSource_ = cs.dataSource;
 }
 
-int Connection::State() const { return shared_ && shared_->db ? adStateOpen : adStateClosed; }
+int Connection::State() const {
+    return shared_ && shared_->db ? adStateOpen : adStateClosed;
+}
 
 void Connection::Close() {
     if (shared_)

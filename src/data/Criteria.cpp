@@ -21,7 +21,8 @@ public:
                 return result;
             const qsizetype at = pos_;
             if (!keyword(u"and"))
-                fail(QStringLiteral("unexpected text \"%1\" at position %2; conditions are joined by \" and \"")
+                fail(QStringLiteral(
+                         "unexpected text \"%1\" at position %2; conditions are joined by \" and \"")
                          .arg(s_.mid(at, 20), QString::number(at + 1)));
             skipBlanks();
             if (atEnd())
@@ -156,7 +157,8 @@ QString Criteria::toText() const {
     for (const Condition& c : conditions_) {
         QString value = c.text;
         if (!c.number)
-            value = QLatin1Char('\'') + value.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+            value =
+                QLatin1Char('\'') + value.replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
         parts.append(QLatin1Char('[') + c.column + QLatin1Char(']') +
                      (c.op == Condition::Op::Equal ? QStringLiteral("=") : QStringLiteral(" Like ")) + value);
     }
@@ -177,8 +179,8 @@ RowMatcher::RowMatcher(const Criteria& criteria, const QList<Column>& columns) {
                           QStringLiteral("Invalid criteria \"%1\": there is no column named %2.")
                               .arg(criteria.toText(), c.column));
         Test t{index, c.op, columns[index].type, c.text, 0.0, false, {}, {}, false, false};
-        const bool numericColumn = t.type == ColumnType::AutoNumber || t.type == ColumnType::Long ||
-                                   t.type == ColumnType::YesNo;
+        const bool numericColumn =
+            t.type == ColumnType::AutoNumber || t.type == ColumnType::Long || t.type == ColumnType::YesNo;
         if (c.op == Condition::Op::Equal) {
             bool ok = false;
             t.number = c.text.trimmed().toDouble(&ok);

@@ -4,8 +4,8 @@
 #include "data/Schema.h"
 
 #include <QList>
-#include <QStringMatcher>
 #include <QString>
+#include <QStringMatcher>
 #include <QVariant>
 
 namespace data {
@@ -49,7 +49,7 @@ private:
         QString text;
         double number;
         bool numeric;
-        QStringList segments; // Like: the literal pieces between wildcards
+        QStringList segments;         // Like: the literal pieces between wildcards
         QList<QStringMatcher> middle; // searchers for the pieces between the first and the last
         bool anchoredStart;
         bool anchoredEnd;

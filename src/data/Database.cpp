@@ -18,7 +18,8 @@ QString pick(const QRegularExpressionMatch& m, int bracketed) {
 
 QStringList columnNames(const SqliteDb& db, const QString& schemaName, const QString& table) {
     QStringList names;
-    Statement st(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schemaName, schema::quoted(table)), false);
+    Statement st(db, QStringLiteral("PRAGMA %1.table_info(%2)").arg(schemaName, schema::quoted(table)),
+                 false);
     while (st.step())
         names.append(st.value(1, ColumnType::Memo).toString());
     return names;
@@ -37,10 +38,11 @@ SqliteDb& Database::db() const {
 
 QStringList Database::TableDefs() const {
     QStringList names;
-    Statement st(db(),
-                 QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
-                                "ESCAPE '\\' ORDER BY name"),
-                 false);
+    Statement st(
+        db(),
+        QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                       "ESCAPE '\\' ORDER BY name"),
+        false);
     while (st.step())
         names.append(st.value(0, ColumnType::Memo).toString());
     return names;
@@ -51,7 +53,8 @@ void Database::Execute(const QString& sql) {
         QStringLiteral("^\\s*delete\\s+(?:\\*\\s+)?from\\s+%1\\s*;?\\s*$").arg(tableName),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression insertSelect(
-        QStringLiteral("^\\s*insert\\s+into\\s+\\[([^\\]]+)\\]\\.%1\\s+select\\s+\\*\\s+from\\s+%1\\s*;?\\s*$")
+        QStringLiteral(
+            "^\\s*insert\\s+into\\s+\\[([^\\]]+)\\]\\.%1\\s+select\\s+\\*\\s+from\\s+%1\\s*;?\\s*$")
             .arg(tableName),
         QRegularExpression::CaseInsensitiveOption);
 
@@ -82,18 +85,20 @@ void Database::insertInto(const QString& targetPath, const QString& targetTable,
     try {
         const QStringList target = columnNames(sql, QStringLiteral("target"), targetTable);
         if (target.isEmpty())
-            throw DbError(DbError::Kind::Usage, QStringLiteral("Could not find output table '%1'.").arg(targetTable));
+            throw DbError(DbError::Kind::Usage,
+                          QStringLiteral("Could not find output table '%1'.").arg(targetTable));
         QStringList quotedNames;
         for (const QString& column : source) {
             const bool known = std::any_of(target.begin(), target.end(), [&](const QString& t) {
                 return t.compare(column, Qt::CaseInsensitive) == 0;
             });
             if (!known)
-                throw DbError(DbError::Kind::Engine,
-                              QStringLiteral("The INSERT INTO statement contains the following unknown field name: "
-                                             "'%1'. Make sure you have typed the name correctly, and try the "
-                                             "operation again.")
-                                  .arg(column));
+                throw DbError(
+                    DbError::Kind::Engine,
+                    QStringLiteral("The INSERT INTO statement contains the following unknown field name: "
+                                   "'%1'. Make sure you have typed the name correctly, and try the "
+                                   "operation again.")
+                        .arg(column));
             quotedNames.append(schema::quoted(column));
         }
         const QString columns = quotedNames.join(QStringLiteral(", "));
@@ -106,6 +111,8 @@ void Database::insertInto(const QString& targetPath, const QString& targetTable,
     sql.exec(QStringLiteral("DETACH DATABASE target"), false);
 }
 
-void Database::Close() { db_.reset(); }
+void Database::Close() {
+    db_.reset();
+}
 
 } // namespace data

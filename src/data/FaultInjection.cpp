@@ -13,7 +13,9 @@ void FaultInjection::failAtStep(int k) {
     seen = 0;
 }
 
-int FaultInjection::stepsSeen() { return seen; }
+int FaultInjection::stepsSeen() {
+    return seen;
+}
 
 void FaultInjection::checkpoint(const char* step) {
     ++seen;

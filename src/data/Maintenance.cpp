@@ -16,7 +16,9 @@
 namespace data {
 namespace {
 
-QString in(const QString& folder, const QString& name) { return folder + QLatin1Char('/') + name; }
+QString in(const QString& folder, const QString& name) {
+    return folder + QLatin1Char('/') + name;
+}
 
 QString systemError(const QString& what, const QString& path) {
     return QStringLiteral("%1 '%2': %3.").arg(what, path, QString::fromLocal8Bit(std::strerror(errno)));

@@ -15,13 +15,27 @@ int TableDef::columnIndex(const QString& column) const {
 namespace schema {
 namespace {
 
-Column autoNumber(const QString& name) { return {name, ColumnType::AutoNumber, 0}; }
-Column text(const QString& name, int size) { return {name, ColumnType::Text, size}; }
-Column memo(const QString& name) { return {name, ColumnType::Memo, 0}; }
-Column longInt(const QString& name) { return {name, ColumnType::Long, 0}; }
-Column dateTime(const QString& name) { return {name, ColumnType::DateTime, 0}; }
-Column yesNo(const QString& name) { return {name, ColumnType::YesNo, 0}; }
-Column ole(const QString& name) { return {name, ColumnType::Ole, 0}; }
+Column autoNumber(const QString& name) {
+    return {name, ColumnType::AutoNumber, 0};
+}
+Column text(const QString& name, int size) {
+    return {name, ColumnType::Text, size};
+}
+Column memo(const QString& name) {
+    return {name, ColumnType::Memo, 0};
+}
+Column longInt(const QString& name) {
+    return {name, ColumnType::Long, 0};
+}
+Column dateTime(const QString& name) {
+    return {name, ColumnType::DateTime, 0};
+}
+Column yesNo(const QString& name) {
+    return {name, ColumnType::YesNo, 0};
+}
+Column ole(const QString& name) {
+    return {name, ColumnType::Ole, 0};
+}
 
 QList<TableDef> buildTables() {
     const QString id = QStringLiteral("ID");
@@ -40,8 +54,8 @@ QList<TableDef> buildTables() {
     TableDef frmFill{QStringLiteral("FrmFill"), {autoNumber(id), text(QStringLiteral("pTitle"), 250)}, {}};
     for (int k = 1; k <= 16; ++k) {
         // Pairs 8 and 9 have always been spelled without the final "d"; positions matter, names too.
-        const QString label = (k == 8 || k == 9) ? QStringLiteral("LabelFiel%1").arg(k)
-                                                 : QStringLiteral("LabelField%1").arg(k);
+        const QString label =
+            (k == 8 || k == 9) ? QStringLiteral("LabelFiel%1").arg(k) : QStringLiteral("LabelField%1").arg(k);
         frmFill.columns.append(text(label, 50));
         frmFill.columns.append(memo(QStringLiteral("Field%1").arg(k)));
     }
@@ -97,9 +111,10 @@ QList<TableDef> buildTables() {
                  dateTime(QStringLiteral("Time")), memo(QStringLiteral("Comment"))},
                 {{QStringLiteral("Description"), QStringLiteral("Description")}}});
 
-    all.append({QStringLiteral("SubCategory"),
-                {autoNumber(id), text(QStringLiteral("Description"), 100), text(QStringLiteral("Categ"), 100)},
-                {}});
+    all.append(
+        {QStringLiteral("SubCategory"),
+         {autoNumber(id), text(QStringLiteral("Description"), 100), text(QStringLiteral("Categ"), 100)},
+         {}});
     return all;
 }
 

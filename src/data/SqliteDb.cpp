@@ -12,7 +12,9 @@ namespace {
 constexpr int BusyTimeoutMs = 5000;
 constexpr qint64 CipherPageSize = 1024;
 
-QByteArray utf8(const QString& s) { return s.toUtf8(); }
+QByteArray utf8(const QString& s) {
+    return s.toUtf8();
+}
 
 } // namespace
 
@@ -59,7 +61,9 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
     }
 }
 
-SqliteDb::~SqliteDb() { sqlite3_close_v2(db_); }
+SqliteDb::~SqliteDb() {
+    sqlite3_close_v2(db_);
+}
 
 void SqliteDb::exec(const QString& sql, bool writing) {
     const int rc = sqlite3_exec(db_, utf8(sql).constData(), nullptr, nullptr, nullptr);
@@ -67,9 +71,15 @@ void SqliteDb::exec(const QString& sql, bool writing) {
         fail(rc, writing);
 }
 
-bool SqliteDb::readOnly() const { return sqlite3_db_readonly(db_, "main") == 1; }
-int SqliteDb::changes() const { return sqlite3_changes(db_); }
-qint64 SqliteDb::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
+bool SqliteDb::readOnly() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
+}
+int SqliteDb::changes() const {
+    return sqlite3_changes(db_);
+}
+qint64 SqliteDb::lastInsertRowid() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
 void SqliteDb::fail(int rc, bool writing) const {
     const int primary = rc & 0xff;
@@ -93,7 +103,9 @@ Statement::Statement(const SqliteDb& db, const QString& sql, bool writing) : db_
         db.fail(rc, writing);
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::bind(int position, const QVariant& value) {
     int rc = SQLITE_OK;
@@ -146,11 +158,17 @@ bool Statement::step() {
     db_.fail(rc, writing_);
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
-QString Statement::columnName(int i) const { return QString::fromUtf8(sqlite3_column_name(stmt_, i)); }
+QString Statement::columnName(int i) const {
+    return QString::fromUtf8(sqlite3_column_name(stmt_, i));
+}
 
-qint64 Statement::int64(int i) const { return sqlite3_column_int64(stmt_, i); }
+qint64 Statement::int64(int i) const {
+    return sqlite3_column_int64(stmt_, i);
+}
 
 QVariant Statement::value(int i, ColumnType type) const {
     if (type == ColumnType::Text || type == ColumnType::Memo) {
@@ -175,10 +193,10 @@ QVariant Statement::value(int i, ColumnType type) const {
     }
     case ColumnType::DateTime:
         if (storage == SQLITE_TEXT)
-            return QDateTime::fromString(QString::fromUtf8(reinterpret_cast<const char*>(
-                                                               sqlite3_column_text(stmt_, i)),
-                                                           sqlite3_column_bytes(stmt_, i)),
-                                         Qt::ISODate);
+            return QDateTime::fromString(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i)),
+                                  sqlite3_column_bytes(stmt_, i)),
+                Qt::ISODate);
         return sqlite3_column_double(stmt_, i);
     case ColumnType::Text:
     case ColumnType::Memo:

@@ -27,7 +27,8 @@ struct SampleNote {
 const SampleNote sampleNotes[] = {
     {"Gmail", "Accounts", nullptr, "https://accounts.google.com/ServiceLogin", "YourID", "YourPwd",
      "Enter your ID & Pwd"},
-    {"Yahoo Mail", "Accounts", nullptr, "https://login.yahoo.com/", "YourID", "YourPwd", "Enter your ID & Pwd"},
+    {"Yahoo Mail", "Accounts", nullptr, "https://login.yahoo.com/", "YourID", "YourPwd",
+     "Enter your ID & Pwd"},
     {"WordPad", "Shortcuts", "Windows Applications", "lowriter", nullptr, nullptr, nullptr},
     {"NotePad", "Shortcuts", "Windows Applications", "gnome-text-editor", nullptr, nullptr, nullptr},
     {"MSPaint", "Shortcuts", "Windows Applications", "kolourpaint", nullptr, nullptr, nullptr},
@@ -38,32 +39,42 @@ const SampleNote sampleNotes[] = {
     {"AccuWeather", "Links", "Weather", "https://www.accuweather.com/", nullptr, nullptr, nullptr},
     {"Euronews Live", "Links", "TV Stations", "https://www.euronews.com/live", nullptr, nullptr, nullptr},
     {"France 24 Live", "Links", "TV Stations", "https://www.france24.com/en/live", nullptr, nullptr, nullptr},
-    {"BBC World Service", "Links", "Radio Stations", "https://www.bbc.co.uk/sounds/play/live:bbc_world_service",
-     nullptr, nullptr, nullptr},
+    {"BBC World Service", "Links", "Radio Stations",
+     "https://www.bbc.co.uk/sounds/play/live:bbc_world_service", nullptr, nullptr, nullptr},
     {"Varnholt Apparitions", "Links", "Religion", "https://www.varnholt.example/", nullptr, nullptr, nullptr},
     {"Orvane Labs", "Links", "Business", "https://www.orvanelabs.example/", nullptr, nullptr,
      "Visit our downloads page for more free software from Orvane Labs."},
-    {"Orvane Labs", "Links", "Software Download", "https://www.orvanelabs.example/downloads", nullptr, nullptr,
-     nullptr},
+    {"Orvane Labs", "Links", "Software Download", "https://www.orvanelabs.example/downloads", nullptr,
+     nullptr, nullptr},
 };
 
 const char* const labelTexts[] = {
-    "First Name",   "Last Name",  "Address",      "City",          "State",       "Province",
-    "Postal Code",  "Country",    "Region",       "Home Phone",    "Work Phone",  "Mobile Phone",
-    "Email Address", "Passport No", "Soc.Sec No", "Driver's Lic No.", "ID Card No.", "Zip Code",
+    "First Name",       "Last Name",    "Address",       "City",        "State",
+    "Province",         "Postal Code",  "Country",       "Region",      "Home Phone",
+    "Work Phone",       "Mobile Phone", "Email Address", "Passport No", "Soc.Sec No",
+    "Driver's Lic No.", "ID Card No.",  "Zip Code",
 };
 
 const char* const subCategories[][2] = {
-    {"News", "Links"},           {"Weather", "Links"},       {"Religion", "Links"},
-    {"Applications", "Shortcuts"}, {"Folders", "Shortcuts"}, {"Windows Applications", "Shortcuts"},
-    {"Files", "Shortcuts"},      {"System", "Shortcuts"},    {"Radio Stations", "Links"},
-    {"TV Stations", "Links"},    {"Software Download", "Links"},
+    {"News", "Links"},
+    {"Weather", "Links"},
+    {"Religion", "Links"},
+    {"Applications", "Shortcuts"},
+    {"Folders", "Shortcuts"},
+    {"Windows Applications", "Shortcuts"},
+    {"Files", "Shortcuts"},
+    {"System", "Shortcuts"},
+    {"Radio Stations", "Links"},
+    {"TV Stations", "Links"},
+    {"Software Download", "Links"},
 };
 
 const char* const categories[] = {"Accounts", "Links", "Shortcuts"};
 const char* const reminders[] = {"Birthday", "Anniversary", "Appointment", "Meeting"};
 
-QVariant text(const char* s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(); }
+QVariant text(const char* s) {
+    return s ? QVariant(QString::fromUtf8(s)) : QVariant();
+}
 
 void insert(SqliteDb& db, const QString& table, const QStringList& columns, const QList<QVariant>& values) {
     QStringList quotedNames;
@@ -99,8 +110,8 @@ void fill(SqliteDb& db) {
     for (const SampleNote& n : sampleNotes) {
         insert(db, QStringLiteral("Notes"),
                {QStringLiteral("Description"), QStringLiteral("Category"), QStringLiteral("SubCategory"),
-                QStringLiteral("Link"), QStringLiteral("UserID"), QStringLiteral("Pwd"), QStringLiteral("Note"),
-                QStringLiteral("pSubmit")},
+                QStringLiteral("Link"), QStringLiteral("UserID"), QStringLiteral("Pwd"),
+                QStringLiteral("Note"), QStringLiteral("pSubmit")},
                {text(n.description), text(n.category), text(n.subCategory), text(n.link), text(n.userId),
                 text(n.pwd), text(n.note), false});
     }
@@ -112,7 +123,9 @@ void fill(SqliteDb& db) {
 
 } // namespace
 
-QString Template::version() { return QStringLiteral("2010.0"); }
+QString Template::version() {
+    return QStringLiteral("2010.0");
+}
 
 void Template::write(const QString& path, const QString& password) {
     // Built beside the target and renamed over it, so a failure never leaves half a database there.
