@@ -224,10 +224,10 @@ void Recordset::moveToFirst() {
     onDeleted_ = false;
 }
 
-void Recordset::setSort(const QString& spec) {
+void Recordset::setSort(const QString& order) {
     requireOpen();
     commitPending();
-    const QStringList words = spec.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList words = order.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     int column = -1;
     bool desc = false;
     if (!words.isEmpty()) {
@@ -246,7 +246,7 @@ void Recordset::setSort(const QString& spec) {
             throw DbError(DbError::Kind::Usage, ErrorText::ItemNotFound);
         desc = words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
     }
-    sort_ = spec;
+    sort_ = order;
     sortColumn_ = column;
     sortDescending_ = desc;
     rebuildOrder();
