@@ -55,6 +55,12 @@ Form2::Form2() {
     TextPwd->setAccessibleName(QStringLiteral("Password"));
     setGeometryTwips(TextPwd, 900, 540, 1800, 330);
 
+    // Decoration left of the password box; the only element of its picture array.
+    auto* image = new QLabel(this);
+    image->setObjectName(QStringLiteral("Image1(1)"));
+    image->setPixmap(Pictures::programIcon().pixmap(platform::twips::toPixels(480)));
+    setGeometryTwips(image, 240, 420, 480, 480);
+
     CmdOK = makeOkButton(this);
     setGeometryTwips(CmdOK, 2820, 510, 900, 390);
     connect(CmdOK, &QPushButton::clicked, this, &Form2::CmdOK_Click);
