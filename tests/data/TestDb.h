@@ -5,9 +5,8 @@
 #include "data/DbError.h"
 #include "data/Recordset.h"
 #include "data/Template.h"
+#include "support/DatabaseFiles.h"
 
-#include <QCryptographicHash>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -21,8 +20,7 @@ struct TestDb {
     QString connectionString() const { return connectionStringFor(path, password); }
 
     static QString connectionStringFor(const QString& path, const QString& password) {
-        return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path +
-               QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") + password;
+        return ::connectionStringFor(path, password);
     }
 };
 
@@ -58,31 +56,4 @@ template <typename F> QString errorOf(F&& f) {
         return e.description();
     }
     return QStringLiteral("<no error>");
-}
-
-inline QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
-// Every row of every table of the schema, as text, for comparing two databases.
-inline QStringList dumpTables(const QString& connectionString) {
-    data::Connection cn;
-    cn.Open(connectionString);
-    QStringList out;
-    for (const data::TableDef& t : data::schema::tables()) {
-        data::Recordset rs;
-        rs.Open(QStringLiteral("Select * from ") + t.name, cn);
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.FieldCount(); ++i) {
-                const QVariant v = rs.Fields(i).Value();
-                cells.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
-            }
-            out.append(t.name + QLatin1Char(':') + cells.join(QLatin1Char('|')));
-        }
-    }
-    return out;
 }

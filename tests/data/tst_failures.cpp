@@ -1,5 +1,6 @@
 #include "TestDb.h"
 #include "data/DBEngine.h"
+#include "support/ReadOnlyFolder.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -10,46 +11,6 @@
 using data::Recordset;
 
 namespace {
-
-// A folder that really cannot be written: a read-only bind mount when running as root (root ignores
-// permissions), otherwise a folder without write permission.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const QString& source) : source_(source) {
-        if (geteuid() == 0) {
-            path_ = source + QStringLiteral("-ro");
-            QDir().mkpath(path_);
-            mounted_ =
-                QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), QStringLiteral("-o"),
-                                                            QStringLiteral("ro"), source, path_}) == 0;
-            if (mounted_ && QFileInfo(path_).isWritable()) {
-                // Older mount binaries ignore ro on the first bind; remount to apply it.
-                QProcess::execute(QStringLiteral("mount"),
-                                  {QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), path_});
-            }
-            ok_ = mounted_;
-        } else {
-            path_ = source;
-            for (const QFileInfo& f : QDir(source).entryInfoList(QDir::Files))
-                QFile::setPermissions(f.filePath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
-            ok_ = QFile::setPermissions(source, QFile::ReadOwner | QFile::ExeOwner);
-        }
-    }
-    ~ReadOnlyFolder() {
-        if (mounted_)
-            QProcess::execute(QStringLiteral("umount"), {path_});
-        else
-            QFile::setPermissions(source_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
-    bool ok() const { return ok_; }
-    QString filePath(const QString& name) const { return path_ + QLatin1Char('/') + name; }
-
-private:
-    QString source_;
-    QString path_;
-    bool mounted_ = false;
-    bool ok_ = false;
-};
 
 void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile f(path);

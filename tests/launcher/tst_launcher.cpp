@@ -2,6 +2,7 @@
 #include "platform/PasswordHash.h"
 #include "platform/Registry.h"
 #include "platform/Twips.h"
+#include "support/ReadOnlyFolder.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/startup/Form9.h"
 
@@ -104,14 +105,10 @@ private Q_SLOTS:
     }
 
     void readOnlyMessageShownOnce() {
-        if (geteuid() != 0)
-            QSKIP("a read-only bind mount needs root");
-        const QString ro = folder->dir.path() + QStringLiteral("-ro");
-        QDir().mkpath(ro);
-        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), QStringLiteral("-o"),
-                                                        QStringLiteral("ro"), folder->dir.path(), ro}) != 0)
+        ReadOnlyFolder ro(folder->dir.path());
+        if (!ro.ok())
             QSKIP("this machine cannot make a read-only folder");
-        Module1::AppPath = ro;
+        Module1::AppPath = ro.path();
         {
             ScopedDialogAnswers answers;
             answers.setNextAnswer(vbOK);
@@ -124,9 +121,7 @@ private Q_SLOTS:
             QCOMPARE(answers.shown().size(), 1);
             QVERIFY(!f->CheckLinksSubCat->isChecked()); // the box keeps what the user gave it
         }
-        forms::dropAll();
-        QProcess::execute(QStringLiteral("umount"), {ro});
-        QDir().rmdir(ro);
+        forms::dropAll(); // the launcher's connection would keep the mount busy
     }
 
     void placement_data() {

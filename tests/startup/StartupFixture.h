@@ -9,6 +9,8 @@
 #include "data/Recordset.h"
 #include "data/Schema.h"
 #include "data/Template.h"
+#include "support/DatabaseFiles.h"
+#include "support/ReadOnlyFolder.h"
 #include "windows/common/DialogAnswers.h"
 #include "windows/common/Forms.h"
 
@@ -57,38 +59,9 @@ private:
     QTemporaryDir dir_;
 };
 
-inline QString connectionStringFor(const QString& path, const QString& password) {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path +
-           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") + password;
-}
-
-inline QByteArray fileHash(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
-}
-
 // Every row of every table of the schema, as text; tables in `skip` are left out.
 inline QStringList dump(const QString& path, const QString& password, const QStringList& skip = {}) {
-    data::Connection cn;
-    cn.Open(connectionStringFor(path, password));
-    QStringList out;
-    for (const data::TableDef& t : data::schema::tables()) {
-        if (skip.contains(t.name))
-            continue;
-        data::Recordset rs;
-        rs.Open(QStringLiteral("Select * from ") + t.name, cn);
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
-            QStringList cells;
-            for (int i = 0; i < rs.FieldCount(); ++i) {
-                const QVariant v = rs.Fields(i).Value();
-                cells.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
-            }
-            out.append(t.name + QLatin1Char(':') + cells.join(QLatin1Char('|')));
-        }
-    }
-    return out;
+    return dumpTables(connectionStringFor(path, password), skip);
 }
 
 // The value of one column of the first Options row.
@@ -144,46 +117,11 @@ inline void writeUserDatabase(const QString& path, const QString& password, cons
 }
 
 // The program folder seen through a read-only mount (as root), or made read-only by its mode bits.
-class ReadOnlyView {
+class ReadOnlyView : public ReadOnlyFolder {
 public:
-    explicit ReadOnlyView(const QString& source) : source_(source) {
-        if (geteuid() == 0) {
-            path_ = source + QStringLiteral("-ro");
-            QDir().mkpath(path_);
-            mounted_ =
-                QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), QStringLiteral("-o"),
-                                                            QStringLiteral("ro"), source, path_}) == 0;
-            if (mounted_ && QFileInfo(path_).isWritable())
-                QProcess::execute(QStringLiteral("mount"),
-                                  {QStringLiteral("-o"), QStringLiteral("remount,ro,bind"), path_});
-            ok_ = mounted_ && !QFileInfo(path_).isWritable();
-        } else {
-            path_ = source;
-            for (const QFileInfo& f : QDir(source).entryInfoList(QDir::Files))
-                QFile::setPermissions(f.filePath(), QFile::ReadOwner);
-            ok_ = QFile::setPermissions(source, QFile::ReadOwner | QFile::ExeOwner);
-        }
-    }
-    ~ReadOnlyView() {
-        forms::dropAll(); // windows still holding a connection on the folder keep the mount busy
-        if (mounted_) {
-            if (QProcess::execute(QStringLiteral("umount"), {path_}) != 0)
-                QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), path_});
-            QDir().rmdir(path_);
-        } else {
-            QFile::setPermissions(source_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        }
-    }
+    using ReadOnlyFolder::ReadOnlyFolder;
+    ~ReadOnlyView() { forms::dropAll(); } // windows still holding a connection keep the mount busy
     Q_DISABLE_COPY_MOVE(ReadOnlyView)
-
-    bool ok() const { return ok_; }
-    QString path() const { return path_; }
-
-private:
-    QString source_;
-    QString path_;
-    bool mounted_ = false;
-    bool ok_ = false;
 };
 
 // The texts of a message box the program showed.

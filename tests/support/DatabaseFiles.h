@@ -1,0 +1,45 @@
+// Test helpers for database files: the connection string to one, its bytes' hash, all its rows.
+#pragma once
+
+#include "data/Connection.h"
+#include "data/Recordset.h"
+#include "data/Schema.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringList>
+
+inline QString connectionStringFor(const QString& path, const QString& password) {
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path +
+           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") + password;
+}
+
+inline QByteArray fileHash(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+// Every row of every table of the schema, as text, for comparing two databases; tables in skip are
+// left out.
+inline QStringList dumpTables(const QString& connectionString, const QStringList& skip = {}) {
+    data::Connection cn;
+    cn.Open(connectionString);
+    QStringList out;
+    for (const data::TableDef& t : data::schema::tables()) {
+        if (skip.contains(t.name))
+            continue;
+        data::Recordset rs;
+        rs.Open(QStringLiteral("Select * from ") + t.name, cn);
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+            QStringList cells;
+            for (int i = 0; i < rs.FieldCount(); ++i) {
+                const QVariant v = rs.Fields(i).Value();
+                cells.append(v.isNull() ? QStringLiteral("<null>") : v.toString());
+            }
+            out.append(t.name + QLatin1Char(':') + cells.join(QLatin1Char('|')));
+        }
+    }
+    return out;
+}
