@@ -313,7 +313,7 @@ void Form4::CheckLinksSubCat_Click() {
     } catch (const data::DbError& e) {
         if (e.description() == data::ErrorText::ReadOnly && !Module1::ReadOnlyMode) {
             Module1::ReadOnlyMode = true;
-            MsgBox(QStringLiteral("Non Writable Disk. Update turned Off."));
+            MsgBox(Module1::NonWritableDisk);
         }
     }
 }
