@@ -10,6 +10,7 @@
 #include "windows/common/MsgBox.h"
 #include "windows/common/Regidtry.h"
 #include "windows/common/TwipsGeometry.h"
+#include "windows/common/WindowLook.h"
 #include "windows/login/Form2.h"
 #include "windows/records/Form1.h"
 #include "windows/startup/CompactDataBase.h"
@@ -120,10 +121,7 @@ Form4::Form4()
     ClickLabel* hidden = Label7.load(6); // below the visible area, always disabled
     setGeometryTwips(hidden, ItemLeft, 3700, 1700, ItemHeight);
     hidden->setEnabled(false);
-    QFont bold(QStringLiteral("Arial"));
-    bold.setPointSizeF(8.25);
-    bold.setBold(true);
-    Label7[7]->setFont(bold);
+    Label7[7]->setFont(look::arial(8.25, true));
     QPalette loginColour = Label7[7]->palette();
     loginColour.setColor(QPalette::WindowText,
                          QColor(0x40, 0x40, 0x00)); // &H004040: blue 0, green 64, red 64

@@ -11,6 +11,7 @@
 #include "windows/common/GreyRamp.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
+#include "windows/common/WindowLook.h"
 #include "windows/launcher/Form4.h"
 #include "windows/startup/Form9.h"
 #include "windows/startup/OkButton.h"
@@ -25,7 +26,6 @@
 #include <cmath>
 
 namespace {
-const QColor Background(0xe6, 0xe6, 0xe6);
 const QColor DarkGrey(0x40, 0x40, 0x40);
 const QString Options1 = QStringLiteral("Options1");
 } // namespace
@@ -34,9 +34,7 @@ Form2::Form2() {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Login"));
     setWindowIcon(Pictures::programIcon());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Background);
-    setPalette(p);
+    look::setBackground(this, look::DialogGrey);
     resizeTwips(this, 3900, 1320);
     setFixedSize(size());
 

@@ -8,7 +8,9 @@
 #include "windows/common/GreyRamp.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
+#include "windows/common/WindowLook.h"
 #include "windows/records/Form11.h"
+#include "windows/records/RecordsPictures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,12 +59,6 @@ template <class F> void skipping(F&& step) {
     }
 }
 
-QFont arial(double points) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    return f;
-}
-
 QPixmap picture(const QString& name) {
     return QPixmap(QStringLiteral(":/records/") + name + QStringLiteral(".png"));
 }
@@ -101,7 +97,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& caption, doub
               double width) {
     auto* l = new QLabel(caption, parent);
     l->setObjectName(name);
-    l->setFont(arial(9));
+    l->setFont(look::arial(9));
     setGeometryTwips(l, left, top, width, 255);
     return l;
 }
@@ -137,20 +133,14 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& caption
 } // namespace
 
 // Outside any namespace, as the resource system asks.
-static void initRecordsPictures() {
-    Q_INIT_RESOURCE(records);
-}
-
 Form1::Form1()
     : ImageAcctsEdit(QStringLiteral("ImageAcctsEdit"), new ClickLabel),
       LabelTitle(QStringLiteral("LabelTitle"), new QLabel) {
     initRecordsPictures();
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral(" Pelmora Express"));
-    setFont(arial(8.25));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xE6, 0xE6, 0xE6));
-    setPalette(pal);
+    setFont(look::arial(8.25));
+    look::setBackground(this, look::DialogGrey);
     setAutoFillBackground(true);
     resizeTwips(this, ClientWidth, ClientHeight);
     setFixedSize(size());
@@ -241,7 +231,7 @@ void Form1::buildBody() {
     title->setParent(this);
     title->setText(QStringLiteral("Accounts     Links     Shortcuts"));
     title->setAlignment(Qt::AlignCenter);
-    title->setFont(arial(9));
+    title->setFont(look::arial(9));
     setGeometryTwips(title, 0, 495, ClientWidth, 255);
     title->show();
     LabelTitle.load(1); // a hidden copy
@@ -344,7 +334,7 @@ void Form1::buildBody() {
     LabelButtom = new QLabel(this);
     LabelButtom->setObjectName(QStringLiteral("LabelButtom"));
     LabelButtom->setAlignment(Qt::AlignCenter);
-    LabelButtom->setFont(arial(9));
+    LabelButtom->setFont(look::arial(9));
     QPalette lp = LabelButtom->palette();
     lp.setColor(QPalette::WindowText, QColor(0x51, 0x51, 0x7D));
     LabelButtom->setPalette(lp);

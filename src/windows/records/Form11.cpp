@@ -3,6 +3,8 @@
 #include "windows/common/GreyRamp.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
+#include "windows/common/WindowLook.h"
+#include "windows/records/RecordsPictures.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -11,26 +13,13 @@
 #include <QRadioButton>
 #include <QScreen>
 
-namespace {
-QFont arial(double points) {
-    QFont f(QStringLiteral("Arial"));
-    f.setPointSizeF(points);
-    return f;
-}
-} // namespace
-
-static void initRecordsPictures() {
-    Q_INIT_RESOURCE(records);
-}
 
 Form11::Form11() {
     initRecordsPictures();
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Input"));
-    setFont(arial(8.25));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(0xE6, 0xE6, 0xE6));
-    setPalette(pal);
+    setFont(look::arial(8.25));
+    look::setBackground(this, look::DialogGrey);
     setAutoFillBackground(true);
     resizeTwips(this, ClientWidth, ClientHeight);
     setFixedSize(size());
@@ -41,7 +30,7 @@ Form11::Form11() {
 
     Label4 = new QLabel(QStringLiteral("Description"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setFont(arial(9));
+    Label4->setFont(look::arial(9));
     setGeometryTwips(Label4, 240, 690, 1300, 285);
 
     TextInput = new QLineEdit(this);

@@ -7,6 +7,7 @@
 #include "windows/common/Forms.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/TwipsGeometry.h"
+#include "windows/common/WindowLook.h"
 #include "windows/startup/OkButton.h"
 #include "windows/startup/ScreenTwips.h"
 
@@ -15,7 +16,6 @@
 #include <QPushButton>
 
 namespace {
-const QColor Background(0xe6, 0xe6, 0xe6);
 const QColor DarkGrey(0x40, 0x40, 0x40);
 const QColor Navy(0, 0, 0x80);
 
@@ -23,20 +23,6 @@ constexpr double ClientWidth = 7200;
 constexpr double ClientHeight = 6300;
 constexpr double StripHeight = 500;
 constexpr double Shadow = 30; // the white copy of a label sits this far right and down
-
-QFont makeFont(const QStringList& families, double points, bool bold) {
-    QFont f;
-    f.setFamilies(families);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
-
-QFont timesNewRoman(double points) {
-    return makeFont({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
-                     QStringLiteral("DejaVu Serif")},
-                    points, true);
-}
 
 void setTextColour(QWidget* w, const QColor& colour) {
     QPalette p = w->palette();
@@ -59,9 +45,7 @@ Form8::Form8() {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Pelmora Express"));
     setWindowIcon(Pictures::programIcon());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Background);
-    setPalette(p);
+    look::setBackground(this, look::DialogGrey);
     resizeTwips(this, ClientWidth, ClientHeight);
     setFixedSize(size());
 
@@ -76,11 +60,12 @@ Form8::Form8() {
     Image3->setPixmap(Pictures::programIcon(Image3->width()));
 
     // The white copy first, so the navy one is drawn over it.
-    Label2 =
-        label(this, QStringLiteral("Label2"), QStringLiteral("Orvane Labs"), timesNewRoman(14.25), Qt::white);
+    Label2 = label(this, QStringLiteral("Label2"), QStringLiteral("Orvane Labs"),
+                   look::timesNewRoman(14.25, true), Qt::white);
     Label2->setAlignment(Qt::AlignCenter);
     setGeometryTwips(Label2, 4680 + Shadow, 1200 + Shadow, 2400, 420);
-    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Orvane Labs"), timesNewRoman(14.25), Navy);
+    Label1 = label(this, QStringLiteral("Label1"), QStringLiteral("Orvane Labs"),
+                   look::timesNewRoman(14.25, true), Navy);
     Label1->setAlignment(Qt::AlignCenter);
     setGeometryTwips(Label1, 4680, 1200, 2400, 420);
 
@@ -88,9 +73,7 @@ Form8::Form8() {
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setFont(
-        makeFont({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")},
-                 9.75, false));
+    Text1->setFont(look::arial(9.75));
     QPalette tp = Text1->palette();
     tp.setColor(QPalette::Base, Qt::white);
     tp.setColor(QPalette::Text, DarkGrey);
@@ -123,10 +106,10 @@ Form8::Form8() {
     setGeometryTwips(PictureButtonsBack, 0, ClientHeight - StripHeight, ClientWidth, StripHeight);
 
     LabelButtom1 = label(PictureButtonsBack, QStringLiteral("LabelButtom1"), QStringLiteral("PelmoraExp"),
-                         timesNewRoman(12), Qt::white);
+                         look::timesNewRoman(12, true), Qt::white);
     setGeometryTwips(LabelButtom1, 240 + Shadow, 75 + Shadow, 3000, 330);
     LabelButtom = label(PictureButtonsBack, QStringLiteral("LabelButtom"), QStringLiteral("PelmoraExp"),
-                        timesNewRoman(12), Navy);
+                        look::timesNewRoman(12, true), Navy);
     setGeometryTwips(LabelButtom, 240, 75, 3000, 330);
 
     CmdOK = makeOkButton(PictureButtonsBack);

@@ -4,6 +4,7 @@
 #include "windows/common/Forms.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/TwipsGeometry.h"
+#include "windows/common/WindowLook.h"
 #include "windows/startup/OkButton.h"
 #include "windows/startup/ScreenTwips.h"
 
@@ -11,18 +12,13 @@
 #include <QPushButton>
 
 namespace {
-const QColor Background(0xe6, 0xe6, 0xe6);
 const QColor DarkGrey(0x40, 0x40, 0x40);
 
 QLabel* line(QWidget* parent, const QString& name, const QString& text) {
     auto* label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
-    QFont font;
-    font.setFamilies(
-        {QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans")});
-    font.setPointSizeF(9.75);
-    label->setFont(font);
+    label->setFont(look::arial(9.75));
     QPalette p = label->palette();
     p.setColor(QPalette::WindowText, DarkGrey);
     label->setPalette(p);
@@ -34,9 +30,7 @@ Form9::Form9() {
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("Compact DataBase"));
     setWindowIcon(Pictures::programIcon());
-    QPalette p = palette();
-    p.setColor(QPalette::Window, Background);
-    setPalette(p);
+    look::setBackground(this, look::DialogGrey);
     resizeTwips(this, 4800, 1800);
     setFixedSize(size());
 

@@ -1,0 +1,21 @@
+// What the windows share in looks: the light grey of the dialogs and the fonts they name.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+
+class QWidget;
+
+namespace look {
+
+// &H00E6E6E6&, the background of the dialogs.
+inline const QColor DialogGrey(0xE6, 0xE6, 0xE6);
+
+// The named fonts, or the metric-compatible ones the desktop has instead.
+QFont arial(double points, bool bold = false);
+QFont timesNewRoman(double points, bool bold = false);
+
+// The window's background colour.
+void setBackground(QWidget* w, const QColor& colour);
+
+} // namespace look
