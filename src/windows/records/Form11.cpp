@@ -13,7 +13,6 @@
 #include <QRadioButton>
 #include <QScreen>
 
-
 Form11::Form11() {
     initRecordsPictures();
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
