@@ -266,7 +266,7 @@ void Form4::pDisableMenu() {
 void Form4::pInitlFrm() {
     Label7[7]->setText(QStringLiteral("Login"));
     if (Form2* login = forms::find<Form2>())
-        login->Label1->setText(QStringLiteral("Password"));
+        login->Label1->setText(Form2::IdlePrompt);
     pUnload_Frms();
     try {
         rs.MoveFirst();
@@ -373,7 +373,7 @@ void Form4::runItem(int index) {
         Form2* login = forms::get<Form2>();
         login->setWindowTitle(QStringLiteral("Change Pwd"));
         login->TextPwd->clear();
-        login->Label1->setText(QStringLiteral("Please Enter New Password"));
+        login->Label1->setText(Form2::NewPasswordPrompt);
         login->show();
         break;
     }

@@ -38,7 +38,7 @@ Form2::Form2() {
     resizeTwips(this, 3900, 1320);
     setFixedSize(size());
 
-    Label1 = new QLabel(QStringLiteral("Password"), this);
+    Label1 = new QLabel(IdlePrompt, this);
     Label1->setObjectName(QStringLiteral("Label1"));
     QPalette lp = Label1->palette();
     lp.setColor(QPalette::WindowText, DarkGrey);
