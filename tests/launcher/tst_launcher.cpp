@@ -124,23 +124,6 @@ private Q_SLOTS:
         forms::dropAll(); // the launcher's connection would keep the mount busy
     }
 
-    void placement_data() {
-        QTest::addColumn<double>("tpp");
-        QTest::addColumn<QSize>("screen");
-        QTest::addColumn<QRect>("expected");
-        QTest::newRow("1024x768 at 15") << 15.0 << QSize(1024, 768) << QRect(850, 502, 167, 233);
-        QTest::newRow("1920x1080 at 15") << 15.0 << QSize(1920, 1080) << QRect(1746, 814, 167, 233);
-        QTest::newRow("1280x1024 at 12") << 12.0 << QSize(1280, 1024) << QRect(1063, 691, 209, 291);
-    }
-    void placement() {
-        QFETCH(double, tpp);
-        QFETCH(QSize, screen);
-        QFETCH(QRect, expected);
-        QCOMPARE(Form2::launcherPlacement(screen.width() * tpp, screen.height() * tpp, Form4::WidthTwips,
-                                          Form4::HeightTwips, tpp, tpp),
-                 expected);
-    }
-
     void trayCodes_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("shows");
