@@ -28,6 +28,12 @@ trap finish EXIT
 
 fail() {
     echo "FAIL: $*"
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] || continue
+        echo "== ${log##*/}"
+        tail -n 20 "$log"
+    done
     exit 1
 }
 
