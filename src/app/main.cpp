@@ -1,18 +1,38 @@
 #include "app/Main.h"
 
+#include "app/Application.h"
+#include "app/DisplayPlatform.h"
+#include "platform/RunningCopy.h"
 #include "windows/common/Forms.h"
 #include "windows/login/Form2.h"
 
-#include <QApplication>
-
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    Module1::preferX11Platform();
+    Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PelmoraExp"));
     // The program lives in the tray with every window hidden; only its exit routine ends it.
     QApplication::setQuitOnLastWindowClosed(false);
-    Form2::LauncherWithoutTray = true;
+
+    // A second start in the same folder brings up the running copy's launcher and ends here, before
+    // the database or any window is touched.
+    platform::RunningCopy runningCopy(QCoreApplication::applicationDirPath());
+    if (!runningCopy.claimOrHandOver())
+        return 0;
+    bool started = false;
+    bool askedWhileStarting = false;
+    QObject::connect(&runningCopy, &platform::RunningCopy::showRequested, [&] {
+        if (started)
+            forms::get<Form2>()->pTrayNotify(Form2::LeftDown); // placed as a tray press places it
+        else
+            askedWhileStarting = true;
+    });
+
     if (Module1::Main() == Module1::StartResult::Ended)
         return 0;
-    forms::get<Form2>()->keepReachableWithoutTray();
+    started = true;
+    Form2* login = forms::get<Form2>();
+    login->showLauncherWithoutTray();
+    if (askedWhileStarting)
+        login->pTrayNotify(Form2::LeftDown);
     return QApplication::exec();
 }

@@ -22,39 +22,93 @@ QString entryPath(const QString& folder, const QString& valueName) {
 }
 
 // Exec quoting of the desktop entry format: the whole argument in double quotes, with the characters
-// " ` $ and backslash escaped by a backslash; then the file format doubles each backslash.
+// " ` $ and backslash escaped by a backslash, and "%" doubled (a lone one would be a field code).
+// Then the string escapes of the file format: backslash, line break, tab and carriage return, so the
+// value stays on its one line.
 QString quotedExec(const QString& command) {
-    QString arg;
+    QString arg = QStringLiteral("\"");
     for (const QChar ch : command) {
         if (ch == QLatin1Char('"') || ch == QLatin1Char('`') || ch == QLatin1Char('$') ||
             ch == QLatin1Char('\\'))
             arg += QLatin1Char('\\');
+        else if (ch == QLatin1Char('%'))
+            arg += QLatin1Char('%');
         arg += ch;
     }
-    arg = QLatin1Char('"') + arg + QLatin1Char('"');
-    arg.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    return arg;
+    arg += QLatin1Char('"');
+    QString value;
+    for (const QChar ch : arg) {
+        switch (ch.unicode()) {
+        case '\\':
+            value += QStringLiteral("\\\\");
+            break;
+        case '\n':
+            value += QStringLiteral("\\n");
+            break;
+        case '\t':
+            value += QStringLiteral("\\t");
+            break;
+        case '\r':
+            value += QStringLiteral("\\r");
+            break;
+        default:
+            value += ch;
+        }
+    }
+    return value;
 }
 
-QString unquotedExec(QString value) {
-    QString unescaped;
+// The reverse: string escapes, then one quoted (or bare) argument, then "%%".
+QString unquotedExec(const QString& value) {
+    QString arg;
     for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] == QLatin1Char('\\') && i + 1 < value.size())
-            ++i;
-        unescaped += value[i];
-    }
-    if (unescaped.size() >= 2 && unescaped.startsWith(QLatin1Char('"')) &&
-        unescaped.endsWith(QLatin1Char('"'))) {
-        QString inner;
-        const QString quoted = unescaped.mid(1, unescaped.size() - 2);
-        for (qsizetype i = 0; i < quoted.size(); ++i) {
-            if (quoted[i] == QLatin1Char('\\') && i + 1 < quoted.size())
-                ++i;
-            inner += quoted[i];
+        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
+            arg += value[i];
+            continue;
         }
-        return inner;
+        switch (value[++i].unicode()) {
+        case 's':
+            arg += QLatin1Char(' ');
+            break;
+        case 'n':
+            arg += QLatin1Char('\n');
+            break;
+        case 't':
+            arg += QLatin1Char('\t');
+            break;
+        case 'r':
+            arg += QLatin1Char('\r');
+            break;
+        default:
+            arg += value[i];
+        }
     }
-    return unescaped;
+    QString command;
+    const bool quoted = arg.size() >= 2 && arg.startsWith(QLatin1Char('"')) && arg.endsWith(QLatin1Char('"'));
+    const QString inner = quoted ? arg.mid(1, arg.size() - 2) : arg;
+    for (qsizetype i = 0; i < inner.size(); ++i) {
+        if (quoted && inner[i] == QLatin1Char('\\') && i + 1 < inner.size())
+            ++i;
+        else if (inner[i] == QLatin1Char('%') && i + 1 < inner.size() && inner[i + 1] == QLatin1Char('%'))
+            ++i;
+        command += inner[i];
+    }
+    return command;
+}
+
+// Creates the missing folders of path readable by everyone: the entries in it are for every user.
+bool makeSharedPath(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return true;
+    if (info.exists() || !makeSharedPath(info.absolutePath()))
+        return false;
+    if (!QDir().mkdir(path))
+        return QFileInfo(path).isDir();
+    // Set afterwards: the umask would take from the mode given to mkdir.
+    return QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                           QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                           QFile::ExeOther);
 }
 
 } // namespace
@@ -71,7 +125,7 @@ long RegOpenKeyExA(HKEY hive, const QString& subKey, quint32, quint32, HKEY* res
     if (hive != HKEY_LOCAL_MACHINE || subKey.compare(RunKey, Qt::CaseInsensitive) != 0)
         return ERROR_FILE_NOT_FOUND;
     const QString folder = autostartFolder();
-    QDir().mkpath(folder);
+    makeSharedPath(folder);
     const QFileInfo info(folder);
     if (!info.isDir() || !info.isWritable())
         return ERROR_ACCESS_DENIED;
@@ -98,8 +152,11 @@ long RegSetValueExA(HKEY key, const QString& valueName, quint32, quint32 type, c
     } else {
         return ERROR_SUCCESS;
     }
+    // Every user's session reads the entry, whatever the umask of whoever wrote it.
     QSaveFile file(entryPath(*it, valueName));
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther) ||
+        file.write(body) != body.size() || !file.commit())
         return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }

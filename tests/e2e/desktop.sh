@@ -1,7 +1,11 @@
 # Shared by the end-to-end scripts: a private X display with a tray host, a work folder, polling, and
-# clean-up of everything started. Source it after setting `tools` to the commands the script needs.
+# clean-up of everything started. Source it after setting `tools` to the commands the script needs,
+# and `tray_host=no` for a desktop without a notification area.
 program=$1
-for tool in Xvfb xdotool trayer ${tools:-}; do
+tray_host=${tray_host:-yes}
+needed="Xvfb xdotool ${tools:-}"
+[ "$tray_host" = no ] || needed="$needed trayer"
+for tool in $needed; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIP: $tool is not installed (scripts/install-deps.sh test)"
         exit 77
@@ -24,6 +28,12 @@ trap finish EXIT
 
 fail() {
     echo "FAIL: $*"
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] || continue
+        echo "== ${log##*/}"
+        tail -n 20 "$log"
+    done
     exit 1
 }
 
@@ -45,10 +55,62 @@ export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
 export PELMORA_DB_PASSWORD=e2e-key
 unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS QT_FONT_DPI
-# A notification area, as on a desktop: without one the program shows its launcher instead.
-trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
-tray=$!
+# The program's runtime folder (its one-running-copy lock and socket) is private to the run.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+# A notification area, as on a desktop: without one the program shows its launcher at start instead.
+if [ "$tray_host" != no ]; then
+    trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >"$work/trayer.log" 2>&1 &
+    tray=$!
+fi
 
 # The program folder is the executable's own folder (a symbolic link would lead back to the build).
 mkdir "$work/app"
 cp "$program" "$work/app/PelmoraExp"
+
+# Windows of ours by size ("icon" for a small one docked in the tray), one id a line.
+windows_of_size() {
+    local want=$1 id
+    for id in $(xdotool search --onlyvisible --class PelmoraExp 2>/dev/null); do
+        eval "$(xdotool getwindowgeometry --shell "$id")"
+        if [ "${WIDTH}x${HEIGHT}" = "$want" ] || { [ "$want" = icon ] && [ "$WIDTH" -le 32 ] && [ "$HEIGHT" -le 32 ]; }; then
+            echo "$id"
+        fi
+    done
+}
+# The launcher: 2505 x 3495 twips, 167 x 233 pixels at 96 DPI.
+launcher_shown() { [ -n "$(windows_of_size 167x233)" ]; }
+launcher_hidden() { ! launcher_shown; }
+# Its place on the 1024 x 768 screen without a window manager: x = (15360 - 2505 - 100) / 15,
+# y = (11520 - 3495 - 500) / 15.
+launcher_in_place() {
+    local launcher
+    launcher=$(windows_of_size 167x233 | head -n1)
+    [ -n "$launcher" ] || return 1
+    eval "$(xdotool getwindowgeometry --shell "$launcher")"
+    [ "$X" -eq 850 ] && [ "$Y" -eq 502 ]
+}
+# Hides the launcher the way a user does: "Tools & Options" (2420 twips down), then Escape out of
+# its menu.
+hide_launcher() {
+    local launcher
+    launcher=$(windows_of_size 167x233 | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$launcher")"
+    xdotool mousemove $((X + 660 / 15 + 15)) $((Y + 2420 / 15 + 8)) click 1
+    sleep 0.3
+    xdotool key Escape
+    poll 10 launcher_hidden
+}
+# Starts the program again while it runs: that start must end at once, with 0, and have the running
+# copy show its launcher.
+second_start() {
+    local second status=0
+    "$work/app/PelmoraExp" >"$work/again.log" 2>&1 &
+    second=$!
+    poll 10 eval '! kill -0 '"$second" || fail "a second start did not end"
+    wait "$second" || status=$?
+    [ "$status" -eq 0 ] || fail "a second start ended with $status"
+    kill -0 "$app" || fail "the running copy ended when the program was started again"
+    poll 10 launcher_shown || fail "a second start did not bring up the launcher"
+    launcher_in_place || fail "the launcher brought up by a second start is not at 850,502"
+}

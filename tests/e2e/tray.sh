@@ -1,25 +1,14 @@
 #!/usr/bin/env bash
 # The real program with a real tray host (trayer) on Xvfb: a click on the tray icon shows the launcher
-# above the tray at its place; Exit, then OK, ends the program and takes the icon away.
+# above the tray at its place; a second start of the program ends at once and brings the launcher up
+# again; Exit, then OK, ends the program and takes the icon away.
 # Usage: tray.sh <path of the built PelmoraExp>
 set -euo pipefail
 
 . "$(dirname "$0")/desktop.sh"
 
-# Windows of ours by size: the tray icon is the small one.
-windows_of_size() {
-    local want=$1 id
-    for id in $(xdotool search --onlyvisible --class PelmoraExp); do
-        eval "$(xdotool getwindowgeometry --shell "$id")"
-        if [ "${WIDTH}x${HEIGHT}" = "$want" ] || { [ "$want" = icon ] && [ "$WIDTH" -le 32 ] && [ "$HEIGHT" -le 32 ]; }; then
-            echo "$id"
-        fi
-    done
-}
 icon_shown() { [ -n "$(windows_of_size icon)" ]; }
 icon_gone() { [ -z "$(xdotool search --class PelmoraExp 2>/dev/null)" ] || [ -z "$(windows_of_size icon)" ]; }
-# The launcher: 2505 x 3495 twips, 167 x 233 pixels at 96 DPI.
-launcher_shown() { [ -n "$(windows_of_size 167x233)" ]; }
 question_shown() { xdotool search --onlyvisible --name '^PelmoraExp$' >/dev/null && [ -n "$(windows_of_size_not_launcher)" ]; }
 ended() { ! kill -0 "$app" 2>/dev/null; }
 # Our captioned windows other than the launcher and the icon (the question box).
@@ -46,11 +35,16 @@ eval "$(xdotool getwindowgeometry --shell "$icon")"
 launcher_shown && fail "the launcher is shown before any click"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
+launcher_in_place || fail "the launcher is not at 850,502"
+
+# Starting the program again brings up the running copy's launcher, and that start ends.
+hide_launcher || fail "the launcher did not hide after Tools & Options"
+db_hash=$(sha256sum "$work/app/Pelmora.mdb")
+second_start
+[ "$(sha256sum "$work/app/Pelmora.mdb")" = "$db_hash" ] || fail "a second start changed the database"
+
 launcher=$(windows_of_size 167x233 | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$launcher")"
-# 1024 x 768 pixels at 15 twips per pixel: x = (15360 - 2505 - 100) / 15, y = (11520 - 3495 - 500) / 15.
-[ "$X" -eq 850 ] && [ "$Y" -eq 502 ] || fail "the launcher is at $X,$Y, not at 850,502"
-
 # Exit is item 9, 3140 twips down and 660 across: click it, then OK in the question.
 xdotool mousemove $((X + 660 / 15 + 15)) $((Y + 3140 / 15 + 8)) click 1
 poll 20 question_shown || fail "Exit asked nothing"

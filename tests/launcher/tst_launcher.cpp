@@ -3,12 +3,14 @@
 #include "platform/Registry.h"
 #include "platform/Twips.h"
 #include "support/ReadOnlyFolder.h"
+#include "windows/common/ScreenPlacement.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/startup/Form9.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <unistd.h>
 
@@ -124,23 +126,6 @@ private Q_SLOTS:
         forms::dropAll(); // the launcher's connection would keep the mount busy
     }
 
-    void placement_data() {
-        QTest::addColumn<double>("tpp");
-        QTest::addColumn<QSize>("screen");
-        QTest::addColumn<QRect>("expected");
-        QTest::newRow("1024x768 at 15") << 15.0 << QSize(1024, 768) << QRect(850, 502, 167, 233);
-        QTest::newRow("1920x1080 at 15") << 15.0 << QSize(1920, 1080) << QRect(1746, 814, 167, 233);
-        QTest::newRow("1280x1024 at 12") << 12.0 << QSize(1280, 1024) << QRect(1063, 691, 209, 291);
-    }
-    void placement() {
-        QFETCH(double, tpp);
-        QFETCH(QSize, screen);
-        QFETCH(QRect, expected);
-        QCOMPARE(Form2::launcherPlacement(screen.width() * tpp, screen.height() * tpp, Form4::WidthTwips,
-                                          Form4::HeightTwips, tpp, tpp),
-                 expected);
-    }
-
     void trayCodes_data() {
         QTest::addColumn<int>("code");
         QTest::addColumn<bool>("shows");
@@ -168,6 +153,119 @@ private Q_SLOTS:
             login->pTrayNotify(code);
             QCOMPARE(forms::find<Form4>(), f);
         }
+    }
+
+    // A database that does not open: the tray press reports the engine's words once, leaves no
+    // launcher behind (none with its items unlocked) and the program goes on; once the file opens
+    // again the next press brings up a new launcher.
+    void unopenableDatabase_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("wrong key") << "key";
+        QTest::newRow("damaged file") << "damaged";
+        QTest::newRow("empty file") << "empty";
+        QTest::newRow("no Options table") << "no table";
+    }
+    void unopenableDatabase() {
+        QFETCH(QString, fault);
+        Form2* login = forms::get<Form2>();
+        const QString rightKey = Module1::DbPassword;
+        const QString db = folder->database();
+        const QString kept = db + QStringLiteral(".kept");
+        QVERIFY(QFile::copy(db, kept));
+        if (fault == QLatin1String("key")) {
+            Module1::DbPassword = QStringLiteral("not the key");
+        } else if (fault == QLatin1String("no table")) {
+            if (QStandardPaths::findExecutable(QStringLiteral("sqlcipher")).isEmpty())
+                QSKIP("sqlcipher is not installed (scripts/install-deps.sh test)");
+            QProcess shell;
+            shell.start(QStringLiteral("sqlcipher"), {db});
+            shell.write("PRAGMA key='" + rightKey.toUtf8() + "';\nDROP TABLE Options;\n");
+            shell.closeWriteChannel();
+            QVERIFY(shell.waitForFinished());
+            QCOMPARE(shell.exitCode(), 0);
+        } else {
+            QFile f(db);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (fault == QLatin1String("damaged"))
+                f.write(QByteArray(8192, '\x5a'));
+        }
+        QString engineSays;
+        try {
+            data::Connection cn;
+            cn.Open(Module1::connectionString());
+            data::Recordset rs;
+            rs.Open(QStringLiteral("Select * from Options"), cn);
+            rs.MoveFirst();
+        } catch (const data::DbError& e) {
+            engineSays = e.description();
+        }
+        QVERIFY(!engineSays.isEmpty());
+
+        for (int press = 0; press < 2; ++press) {
+            ScopedDialogAnswers answers;
+            answers.setNextAnswer(vbOK);
+            login->pTrayNotify(Form2::LeftDown);
+            QCOMPARE(answers.shown().size(), 1);
+            QCOMPARE(answers.shown().first().text, engineSays);
+            QVERIFY(!forms::isLoaded<Form4>());
+            QVERIFY(!forms::named(QStringLiteral("Form4")));
+            QVERIFY(!Module1::endRequested());
+        }
+
+        Module1::DbPassword = rightKey;
+        QVERIFY(QFile::remove(db));
+        QVERIFY(QFile::rename(kept, db));
+        ScopedDialogAnswers answers;
+        login->pTrayNotify(Form2::LeftDown);
+        Form4* launcher = forms::find<Form4>();
+        QVERIFY(launcher && launcher->isVisible());
+        QCOMPARE(LauncherState::of(launcher), NoPassword);
+    }
+
+    // Without a notification area the launcher is shown at start, once: hidden, it stays hidden.
+    void withoutTrayShownOnceAtStart() {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QSKIP("this display has a notification area");
+        Form2* login = forms::get<Form2>();
+        login->showLauncherWithoutTray();
+        Form4* launcher = forms::find<Form4>();
+        QVERIFY(launcher && launcher->isVisible());
+        launcher->hide();
+        login->Timer1_Timer();
+        login->Timer1_Timer();
+        QTest::qWait(50);
+        QVERIFY(!launcher->isVisible());
+    }
+
+    // Without a tray and with a database that does not open, the start's version check has said why;
+    // the launcher that cannot load at start says nothing more.
+    void withoutTrayAndUnopenableDatabaseTellsOnce() {
+        if (QSystemTrayIcon::isSystemTrayAvailable())
+            QSKIP("this display has a notification area");
+        Module1::DbPassword = QStringLiteral("not the key");
+        ScopedDialogAnswers answers;
+        answers.setNextAnswer(vbOK);
+        Form2* login = forms::get<Form2>();
+        login->showLauncherWithoutTray();
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().text, data::ErrorText::NotValidPassword);
+        QVERIFY(!forms::isLoaded<Form4>());
+        QVERIFY(forms::isLoaded<Form2>());
+    }
+
+    // The launcher sits by its outer frame on the pointer's screen and cannot be moved away.
+    void launcherKeepsItsPlace() {
+        Form2* login = forms::get<Form2>();
+        login->pTrayNotify(Form2::LeftDown);
+        Form4* launcher = forms::find<Form4>();
+        QVERIFY(launcher && launcher->isVisible());
+        const double tpp = platform::twips::perPixel();
+        const QRect expected = placement::outerFrame(placement::screenAreaAtPointer(), tpp, tpp,
+                                                     QSizeF(Form4::WidthTwips, Form4::HeightTwips),
+                                                     placement::frameMargins(launcher), Form2::LauncherPlace);
+        QTRY_COMPARE(launcher->frameGeometry(), expected);
+        launcher->move(5, 5);
+        QTRY_COMPARE(launcher->frameGeometry(), expected);
     }
 
     void trayIgnoredWhileProgressShows() {

@@ -1,7 +1,36 @@
 #include "LauncherFixture.h"
 #include "platform/PasswordHash.h"
+#include "support/ReadOnlyFolder.h"
 
+#include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <sys/resource.h>
+
+namespace {
+// Caps the address space a little above what the process uses now, so a large allocation (the
+// password hash takes 64 MiB) really fails, as it would on a machine out of memory.
+class MemoryCap {
+public:
+    MemoryCap() {
+        getrlimit(RLIMIT_AS, &before_);
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return;
+        const rlim_t used = statm.readAll().split(' ').value(0).toULongLong() * rlim_t(sysconf(_SC_PAGESIZE));
+        rlimit capped = before_;
+        capped.rlim_cur = used + 24 * 1024 * 1024;
+        ok_ = used > 0 && setrlimit(RLIMIT_AS, &capped) == 0;
+    }
+    ~MemoryCap() { setrlimit(RLIMIT_AS, &before_); }
+    Q_DISABLE_COPY_MOVE(MemoryCap)
+    bool ok() const { return ok_; }
+
+private:
+    rlimit before_{};
+    bool ok_ = false;
+};
+} // namespace
 
 class TestLogin : public QObject {
     Q_OBJECT
@@ -120,6 +149,58 @@ private Q_SLOTS:
         const QString stored = folder->option(QStringLiteral("Options2")).toString();
         QVERIFY(platform::passwordhash::isHash(stored));
         QVERIFY(platform::passwordhash::matches(QStringLiteral("old secret"), stored));
+    }
+
+    // A password kept in clear on a medium that cannot be written still logs in; the file keeps it as
+    // it was, and nothing is reported.
+    void clearPasswordOnReadOnlyMedium() {
+        folder->setOption(QStringLiteral("Options2"), QStringLiteral("old secret"));
+        {
+            ReadOnlyFolder readOnly(folder->dir.path());
+            if (!readOnly.ok())
+                QSKIP("this machine cannot make a read-only folder");
+            Module1::AppPath = readOnly.path();
+            const auto release = qScopeGuard([] { forms::dropAll(); }); // connections keep a mount busy
+            ScopedDialogAnswers answers;
+            answers.setNextAnswer(vbOK); // the launcher's load finds the medium read-only
+            reloadLauncher();
+            QCOMPARE(answers.shown().size(), 1);
+            QCOMPARE(answers.shown().first().text, Module1::NonWritableDisk);
+            Module1::ReadOnlyMode = false; // the file itself must keep the login from writing
+            QCOMPARE(LauncherState::of(launcher), LoggedOut);
+            login->mLog_Click();
+            type(QStringLiteral("old secret"));
+            QCOMPARE(LauncherState::of(launcher), LoggedIn);
+            QVERIFY(!login->isVisible());
+            QCOMPARE(answers.shown().size(), 1);
+        }
+        Module1::AppPath = folder->dir.path();
+        QCOMPARE(folder->option(QStringLiteral("Options2")).toString(), QStringLiteral("old secret"));
+    }
+
+    // A password that cannot be hashed (no memory for it) is reported; nothing is stored, the dialog
+    // stays open and the program goes on.
+    void hashFailureIsReported() {
+        ScopedDialogAnswers answers;
+        changePassword();
+        login->TextPwd->setText(QStringLiteral("new secret"));
+        answers.setNextAnswer(vbOK);
+        {
+            MemoryCap cap;
+            if (!cap.ok())
+                QSKIP("the address space cannot be capped here");
+            login->CmdOK->click();
+        }
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().first().text, QStringLiteral("out of memory while hashing the password"));
+        QVERIFY(login->isVisible());
+        QVERIFY(folder->option(QStringLiteral("Options2")).isNull());
+        QCOMPARE(LauncherState::of(launcher), NoPassword);
+        QVERIFY(!Module1::endRequested());
+        // With memory again the same press works.
+        login->CmdOK->click();
+        QVERIFY(!login->isVisible());
+        QCOMPARE(LauncherState::of(launcher), LoggedOut);
     }
 
     void idleAndEmptyEntriesDoNothing() {

@@ -83,6 +83,21 @@ protected:
     }
 };
 
+// A window whose load step fails until told otherwise, as a window whose database does not open.
+class FailingLoad : public Form {
+    Q_OBJECT
+
+public:
+    static inline bool fail = true;
+
+protected:
+    void Form_Load() override {
+        ++steps.loads;
+        if (fail)
+            throw std::runtime_error("cannot load");
+    }
+};
+
 class TestForms : public QObject {
     Q_OBJECT
 
@@ -230,6 +245,21 @@ private Q_SLOTS:
         QVERIFY(b.isNull());
         QCOMPARE(steps.unloads, 0);
         QVERIFY(steps.order.isEmpty());
+    }
+
+    // A window whose load failed is forgotten, never left registered half-loaded; the error reaches
+    // the caller, and the next reference makes and loads a new window.
+    void failedLoadDropsTheWindow() {
+        FailingLoad::fail = true;
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, forms::get<FailingLoad>());
+        QVERIFY(!forms::isLoaded<FailingLoad>());
+        QVERIFY(forms::loaded().isEmpty());
+        QVERIFY(!forms::named(QStringLiteral("FailingLoad")));
+        FailingLoad::fail = false;
+        FailingLoad* second = forms::get<FailingLoad>();
+        QVERIFY(second);
+        QCOMPARE(forms::find<FailingLoad>(), second);
+        QCOMPARE(steps.loads, 2);
     }
 
     void activateStepRunsWhenTheWindowBecomesActive() {

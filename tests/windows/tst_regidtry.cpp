@@ -6,8 +6,10 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace reg = platform::registry;
@@ -25,6 +27,11 @@ class TestRegidtry : public QObject {
         return texts;
     }
 
+    static mode_t modeOf(const QString& path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+    }
+
 private Q_SLOTS:
     void init() {
         config = std::make_unique<QTemporaryDir>();
@@ -35,35 +42,91 @@ private Q_SLOTS:
         config.reset();
     }
 
+    // Folder names with every character the entry format treats specially: the entry stays one valid
+    // entry and a desktop launcher runs exactly the program in that folder.
     void writeTwiceKeepsOneEntry_data() {
-        QTest::addColumn<QString>("program");
-        QTest::newRow("plain folder") << "/opt/pelmora/PelmoraExp";
-        QTest::newRow("blanks") << "/home/me/My Programs/PelmoraExp";
-        QTest::newRow("quotes, dollar, backslash") << "/tmp/a \"b\" $c \\d/PelmoraExp";
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("plain") << "pelmora";
+        QTest::newRow("blanks") << "My Programs";
+        QTest::newRow("percent") << "100% sure %f %u";
+        QTest::newRow("quotes") << "a \"b\" 'c'";
+        QTest::newRow("backslashes") << "back\\slash\\\\two \\s \\n";
+        QTest::newRow("dollar and backtick") << "$HOME `id` $(id)";
+        QTest::newRow("line break") << "two\nlines\nX-Extra=1";
+        QTest::newRow("tab and return") << "tab\there\rreturn";
+        QTest::newRow("semicolon, hash, brackets") << "a;b #c [Desktop Entry] ]";
+        QTest::newRow("non-ASCII") << "Programme \u00e9t\u00e9 \u65e5\u672c";
     }
     void writeTwiceKeepsOneEntry() {
-        QFETCH(QString, program);
-        ScopedDialogAnswers answers;
-        QCOMPARE(reg::autostartFolder(), config->path() + QStringLiteral("/xdg/autostart"));
-        for (int i = 0; i < 2; ++i)
-            Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"),
-                                   program, reg::REG_SZ);
+        QFETCH(QString, folder);
+        const mode_t oldMask = umask(077); // a strict umask must not hide the entry from other users
+        const QString programFolder = config->filePath(folder);
+        const QString program = programFolder + QStringLiteral("/PelmoraExp");
+        {
+            ScopedDialogAnswers answers;
+            QCOMPARE(reg::autostartFolder(), config->path() + QStringLiteral("/xdg/autostart"));
+            for (int i = 0; i < 2; ++i)
+                Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"),
+                                       program, reg::REG_SZ);
+            QVERIFY(DialogAnswers::shown().isEmpty());
+        }
+        umask(oldMask);
         QCOMPARE(entries(), QStringList{QStringLiteral("PelmoraExp.desktop")});
         QCOMPARE(reg::readRunValue(QStringLiteral("PelmoraExp")), program);
-        QVERIFY(DialogAnswers::shown().isEmpty());
 
-        // The entry really runs that program with blanks intact: let a shell parse the Exec line the way
-        // desktop launchers do (quoted argument, backslash escapes) and compare.
-        QFile f(reg::autostartFolder() + QStringLiteral("/PelmoraExp.desktop"));
+        const QString entry = reg::autostartFolder() + QStringLiteral("/PelmoraExp.desktop");
+        QCOMPARE(modeOf(entry), mode_t(0644));
+        QCOMPARE(modeOf(reg::autostartFolder()), mode_t(0755));
+
+        QFile f(entry);
         QVERIFY(f.open(QIODevice::ReadOnly));
-        const QString content = QString::fromUtf8(f.readAll());
-        QVERIFY(content.contains(QLatin1String("Type=Application")));
-        QString exec = content.section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
-        exec.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        QProcess sh;
-        sh.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("printf %s ") + exec});
-        QVERIFY(sh.waitForFinished());
-        QCOMPARE(QString::fromUtf8(sh.readAllStandardOutput()), program);
+        const QByteArray content = f.readAll();
+        QCOMPARE(content.count("\nExec="), 1);
+        QCOMPARE(content.count('\n'), 4); // the group line and three keys: nothing leaked into new keys
+        QVERIFY(content.contains("\nType=Application\n"));
+
+        const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
+        if (!validator.isEmpty()) {
+            QProcess check;
+            check.start(validator, {entry});
+            QVERIFY(check.waitForFinished());
+            const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
+            QVERIFY2(check.exitCode() == 0 && !said.contains("error"), said.constData());
+        }
+
+        // A desktop launcher really starts the program: a small script in its place writes its own path.
+        const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gio"));
+        if (launcher.isEmpty())
+            QSKIP("gio is not installed (scripts/install-deps.sh test)");
+        const QString ranFile = config->filePath(QStringLiteral("ran"));
+        const auto writeScript = [](const QString& path, const QByteArray& says) {
+            QDir().mkpath(QFileInfo(path).path());
+            QFile script(path);
+            if (!script.open(QIODevice::WriteOnly))
+                return false;
+            script.write("#!/bin/sh\nprintf %s \"" + says + "\" > \"$PELMORA_RAN\"\n");
+            script.close();
+            return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        QVERIFY(writeScript(program, "$0"));
+        // gio looks the program up before it turns "%%" into "%": give it something to find there,
+        // which would say so if it were the one run.
+        if (folder.contains(QLatin1Char('%')))
+            QVERIFY(writeScript(
+                config->filePath(QString(folder).replace(QStringLiteral("%"), QStringLiteral("%%"))) +
+                    QStringLiteral("/PelmoraExp"),
+                "percent signs left doubled"));
+        QProcess launch;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PELMORA_RAN"), ranFile);
+        launch.setProcessEnvironment(env);
+        launch.start(launcher, {QStringLiteral("launch"), entry});
+        QVERIFY(launch.waitForFinished());
+        QVERIFY2(launch.exitCode() == 0, launch.readAllStandardError().constData());
+        QTRY_VERIFY(QFileInfo(ranFile).size() > 0);
+        QFile ran(ranFile);
+        QVERIFY(ran.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(ran.readAll()), program);
     }
 
     void deleteRemovesAndIgnoresMissing() {

@@ -43,7 +43,15 @@ void adopt(const QMetaObject& type, Form* form) {
     registry().append({&type, form});
     form->managed_ = true;
     form->setObjectName(className(type));
-    form->Form_Load();
+    try {
+        form->Form_Load();
+    } catch (...) {
+        // A window whose load failed is never left registered half-loaded; the next reference makes
+        // a new one.
+        forget(form);
+        form->discard();
+        throw;
+    }
 }
 
 bool unload(const QMetaObject& type, Form::UnloadMode mode) {

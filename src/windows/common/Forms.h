@@ -22,7 +22,8 @@ template <class T> constexpr void check() {
 } // namespace detail
 
 // The window, created and loaded on the first call. Its constructor must not ask for itself;
-// its load step may (it then gets this same window).
+// its load step may (it then gets this same window). When the load step throws, the window is
+// dropped and the error goes on to the caller.
 template <class T> T* get() {
     detail::check<T>();
     if (Form* f = detail::find(T::staticMetaObject))

@@ -355,6 +355,8 @@ void Form4::Label7_Click(int index) {
         hide();
     } catch (const data::DbError& e) {
         MsgBox(e.description());
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromLocal8Bit(e.what()));
     }
 }
 

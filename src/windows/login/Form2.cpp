@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "resources/common/Pictures.h"
 #include "windows/common/Forms.h"
+#include "windows/common/FramePin.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
@@ -17,6 +18,7 @@
 #include "windows/startup/OkButton.h"
 #include "windows/startup/ScreenTwips.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -109,46 +111,50 @@ void Form2::Form_Activate() {
 }
 
 void Form2::Timer1_Timer() {
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        // The icon comes back after the tray host has lost it (restarted, or missing at start).
-        if (!pTrayIcon->isVisible()) {
-            pTrayIcon->setToolTip(QStringLiteral("PelmoraExp"));
-            pTrayIcon->show();
-        }
-        return;
+    // The icon comes back after the tray host has lost it (restarted, or missing at start).
+    if (QSystemTrayIcon::isSystemTrayAvailable() && !pTrayIcon->isVisible()) {
+        pTrayIcon->setToolTip(QStringLiteral("PelmoraExp"));
+        pTrayIcon->show();
     }
-    keepReachableWithoutTray();
 }
 
-void Form2::keepReachableWithoutTray() {
-    if (!LauncherWithoutTray || QSystemTrayIcon::isSystemTrayAvailable())
+void Form2::showLauncherWithoutTray() {
+    if (QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    for (Form* f : forms::loaded()) {
-        if (f->isVisible())
-            return;
-    }
-    showLauncher();
-}
-
-QRect Form2::launcherPlacement(double screenWidthTwips, double screenHeightTwips, double widthTwips,
-                               double heightTwips, double twipsPerPixelX, double twipsPerPixelY) {
-    return QRect(int(std::lround((screenWidthTwips - widthTwips - 100) / twipsPerPixelX)),
-                 int(std::lround((screenHeightTwips - heightTwips - 500) / twipsPerPixelY)),
-                 int(std::lround(widthTwips / twipsPerPixelX)),
-                 int(std::lround(heightTwips / twipsPerPixelY)));
+    const QString failure = bringUpLauncher();
+    // The start's version check has just said the same about the same file.
+    if (!failure.isEmpty() && failure != versionCheckFailure_)
+        MsgBox(failure);
 }
 
 void Form2::showLauncher() {
-    Form4* launcher = forms::get<Form4>();
+    const QString failure = bringUpLauncher();
+    if (!failure.isEmpty())
+        MsgBox(failure);
+}
+
+QString Form2::bringUpLauncher() {
+    Form4* launcher = nullptr;
+    try {
+        launcher = forms::get<Form4>();
+    } catch (const data::DbError& e) {
+        return e.description();
+    } catch (const std::exception& e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+    // On the screen the user is looking at, by the outer frame, and kept there.
+    const QRect area = placement::screenAreaAtPointer();
     const double tpp = platform::twips::perPixel();
-    const QRect place = launcherPlacement(screenWidthTwips(), screenHeightTwips(), Form4::WidthTwips,
-                                          Form4::HeightTwips, tpp, tpp);
-    launcher->move(place.topLeft());
+    FramePin::pin(launcher, [area, tpp](const QMargins& frame) {
+        return placement::outerFrame(area, tpp, tpp, QSizeF(Form4::WidthTwips, Form4::HeightTwips), frame,
+                                     LauncherPlace);
+    });
     launcher->show();
     launcher->raise();
     launcher->Shape2->hide();
     launcher->activateWindow();
     launcher->setFocus();
+    return {};
 }
 
 void Form2::pTrayNotify(int code) {
@@ -225,11 +231,8 @@ void Form2::CmdOK_Click() {
                 TextPwd->setFocus();
                 return;
             }
-            if (!hash::isHash(stored.toString())) {
-                // A password kept in clear by an older file is replaced by its hash on first use.
-                rs.Fields(Options2).setValue(hash::hash(TextPwd->text()));
-                rs.Update();
-            }
+            if (!hash::isHash(stored.toString()))
+                rewriteAsHash(rs, TextPwd->text());
             hide();
             launcher->pEnableMenu();
             if (launcher->Label7[7]->text() == QLatin1String("Logout")) {
@@ -258,6 +261,20 @@ void Form2::CmdOK_Click() {
         launcher->pInitlFrm();
     } catch (const data::DbError& e) {
         MsgBox(e.description());
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Form2::rewriteAsHash(data::Recordset& rs, const QString& password) {
+    // Only where the file can be written: the login itself never depends on it, and the next login on
+    // a writable medium tries again.
+    if (Module1::ReadOnlyMode || !QFileInfo(Module1::appFile(Module1::DatabaseFile)).isWritable())
+        return;
+    try {
+        rs.Fields(QStringLiteral("Options2")).setValue(platform::passwordhash::hash(password));
+        rs.Update();
+    } catch (const std::exception&) {
     }
 }
 
@@ -297,6 +314,7 @@ void Form2::checkDataBaseVersion() {
             Module1::ReadOnlyMode = true;
             MsgBox(Module1::NonWritableDisk);
         } else {
+            versionCheckFailure_ = e.description();
             MsgBox(e.description());
         }
         return;

@@ -5,6 +5,7 @@
 #include "data/Connection.h"
 #include "data/Recordset.h"
 #include "windows/common/Form.h"
+#include "windows/common/ScreenPlacement.h"
 
 class QLabel;
 class QLineEdit;
@@ -52,17 +53,16 @@ public:
     // The mouse-move route of tray events: x in twips carries the code in pixels.
     void Form_MouseMove(double xTwips);
     void Timer1_Timer();
-    // Without a notification area the program would be out of reach: the running program turns this
-    // on, and the launcher is then shown at start and whenever none of its windows is on screen.
-    static inline bool LauncherWithoutTray = false;
-    void keepReachableWithoutTray();
+    // Without a notification area the launcher is shown once at start; a later start of the program
+    // brings it back (one running copy). Nothing when there is a tray.
+    void showLauncherWithoutTray();
 
-    // Places the launcher above the tray, on top, without activating it, and gives it the focus.
+    // Places the launcher above the tray, on top, without activating it, and gives it the focus. A
+    // launcher that cannot load (its database does not open) is reported and not shown.
     void showLauncher();
 
-    // Launcher placement in pixels: 100 twips from the right and 500 above the bottom of the screen.
-    static QRect launcherPlacement(double screenWidthTwips, double screenHeightTwips, double widthTwips,
-                                   double heightTwips, double twipsPerPixelX, double twipsPerPixelY);
+    // 100 twips from the right and 500 above the bottom of the screen's free area.
+    static constexpr placement::Rule LauncherPlace{100, placement::Vertical::AboveBottom, 500};
 
     QLabel* Label1;
     QLineEdit* TextPwd;
@@ -84,4 +84,10 @@ private:
     void checkDataBaseVersion();
     // After a failed rebuild: the old version text goes back, so the next start offers the update again.
     void putVersionBack(const QString& version);
+    // A password kept in clear by an older file is replaced by its hash once it has matched.
+    void rewriteAsHash(data::Recordset& rs, const QString& password);
+    // Loads, places and shows the launcher; the error's description when that failed.
+    QString bringUpLauncher();
+
+    QString versionCheckFailure_; // what the start's version check reported, if it failed
 };
