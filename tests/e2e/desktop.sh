@@ -48,9 +48,19 @@ poll() {
     done
 }
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-poll 20 test -s "$work/display" || fail "Xvfb did not start"
+# Two runs starting Xvfb at the same moment can pick the same free display number, and the loser
+# exits; it then tries again with the next free one.
+for attempt in 1 2 3 4 5; do
+    : >"$work/display"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    poll 20 sh -c "test -s '$work/display' || ! kill -0 $xvfb" || break
+    [ -s "$work/display" ] && kill -0 "$xvfb" 2>/dev/null && break
+    wait "$xvfb" 2>/dev/null || true
+    xvfb=
+    sleep 0.$((RANDOM % 9 + 1))
+done
+[ -n "$xvfb" ] && [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
 export PELMORA_DB_PASSWORD=e2e-key
