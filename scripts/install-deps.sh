@@ -5,7 +5,7 @@ set -euo pipefail
 
 run_pkgs=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlcipher-dev
   libsodium-dev fonts-dejavu-core)
-test_pkgs=(sqlcipher xvfb xdotool trayer util-linux)
+test_pkgs=(sqlcipher xvfb xdotool trayer util-linux chromium procps)
 bench_pkgs=(libbenchmark-dev sqlcipher)
 fuzz_pkgs=(clang libclang-rt-dev)
 
