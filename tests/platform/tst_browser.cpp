@@ -1,6 +1,7 @@
 // The driven browser: a real headless Chromium on pages served from 127.0.0.1.
 #include "platform/Browser.h"
 #include "platform/BrowserWindow.h"
+#include "platform/LoginForms.h"
 #include "support/LocalHttpServer.h"
 
 #include <QElapsedTimer>
@@ -115,6 +116,76 @@ private slots:
         QCOMPARE(sent.path, QByteArray("/session"));
         const QList<QPair<QString, QString>> expected{{"user", user}, {"pass", password}, {"token", "t1"}};
         QCOMPARE(sent.fields(), expected);
+    }
+
+    // Every text (and email) input of every form gets the user ID and every password input the password;
+    // the submit sends each form once, and only the login forms where there are any.
+    void loginForms_data() {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<int>("passwordForms");
+        QTest::addColumn<int>("submitted");
+        QTest::addColumn<QByteArray>("sentTo");
+        QTest::addColumn<QStringList>("sentFields");
+        const QByteArray search =
+            R"(<form action="/search" method="post"><input name="q"><input type="submit"></form>)";
+        const QByteArray login = R"(<form action="/session" method="post"><input type="text" name="user">
+            <input type="password" name="pass"><input type="submit" name="submit" value="Log in"></form>)";
+        QTest::newRow("search form before the login form")
+            << search + login << 1 << 1 << QByteArray("/session") << QStringList{"user=u1", "pass=p1"};
+        QTest::newRow("search form after the login form")
+            << login + search << 1 << 1 << QByteArray("/session") << QStringList{"user=u1", "pass=p1"};
+        QTest::newRow("password and its confirmation")
+            << QByteArray(R"(<form action="/join" method="post"><input type="email" name="mail">
+                <input type="password" name="a"><input type="password" name="b"><input type="hidden" name="h" value="x">
+                <button type="submit">Join</button></form>)")
+            << 1 << 1 << QByteArray("/join") << QStringList{"mail=u1", "a=p1", "b=p1", "h=x"};
+        QTest::newRow("no password anywhere: the forms that can be sent are")
+            << search << 0 << 1 << QByteArray("/search") << QStringList{"q=u1"};
+        QTest::newRow("login form without a submit element")
+            << QByteArray(
+                   R"(<form action="/session" method="post"><input name="user"><input type="password" name="pass">
+                <button type="button">Log in</button></form>)")
+            << 1 << 0 << QByteArray() << QStringList();
+        QTest::newRow("inputs outside any form")
+            << QByteArray(R"(<input name="user"><input type="password" name="pass"><input type="submit">)")
+            << 0 << 0 << QByteArray() << QStringList();
+        QTest::newRow("login form in a frame") << QByteArray("<iframe srcdoc='" + login + "'></iframe>") << 0
+                                               << 0 << QByteArray() << QStringList();
+    }
+    void loginForms() {
+        QFETCH(QByteArray, html);
+        QFETCH(int, passwordForms);
+        QFETCH(int, submitted);
+        QFETCH(QByteArray, sentTo);
+        QFETCH(QStringList, sentFields);
+        const QByteArray path = "/forms/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
+        server.page(path, "<html><body>" + html + "</body></html>");
+        auto window = openPage(QString::fromLatin1(path));
+        QVERIFY(window);
+        QString error;
+        QVERIFY(waitFor([&] { return window->readyState(&error) == QLatin1String("complete"); }));
+        platform::loginforms::Filled filled;
+        QVERIFY2(
+            platform::loginforms::fill(*window, QStringLiteral("u1"), QStringLiteral("p1"), &filled, &error),
+            qPrintable(error));
+        QCOMPARE(filled.passwordForms, passwordForms);
+        const qsizetype before = server.posts().size();
+        int sent = -1;
+        QVERIFY2(platform::loginforms::submit(*window, &sent, &error), qPrintable(error));
+        QCOMPARE(sent, submitted);
+        if (sentTo.isEmpty()) {
+            QTest::qWait(500);
+            QCOMPARE(server.posts().size(), before);
+            return;
+        }
+        QVERIFY(waitFor([&] { return server.posts().size() > before; }));
+        QTest::qWait(300); // a second form sent by mistake would arrive now
+        QCOMPARE(server.posts().size(), before + 1);
+        QCOMPARE(server.posts().last().path, sentTo);
+        QStringList fields;
+        for (const auto& [name, value] : server.posts().last().fields())
+            fields << name + '=' + value;
+        QCOMPARE(fields, sentFields);
     }
 
     // A page whose picture never arrives stays short of complete; once the window shows another page,
