@@ -1,0 +1,187 @@
+#include "platform/BrowserWindow.h"
+
+#include <QUrl>
+
+namespace platform {
+namespace {
+const QString WindowClosed = QStringLiteral("The browser window was closed.");
+}
+
+BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetId, QString sessionId)
+    : pipe_(std::move(pipe)), targetId_(std::move(targetId)), sessionId_(std::move(sessionId)) {
+    connect(pipe_.get(), &DevToolsPipe::closed, this, [this] { closed_ = true; });
+    connect(pipe_.get(), &DevToolsPipe::event, this,
+            [this](const QString& method, const QJsonObject& params, const QString&) {
+                if ((method == QLatin1String("Target.detachedFromTarget") &&
+                     params.value(QStringLiteral("sessionId")).toString() == sessionId_) ||
+                    (method == QLatin1String("Target.targetDestroyed") &&
+                     params.value(QStringLiteral("targetId")).toString() == targetId_))
+                    closed_ = true;
+            });
+}
+
+BrowserWindow::~BrowserWindow() {
+    // The window stays on the screen for the user; only our session on it ends.
+    if (!closed_ && pipe_->isOpen())
+        pipe_->send(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), sessionId_}});
+}
+
+bool BrowserWindow::isOpen() const {
+    pipe_->poll();
+    return !closed_ && pipe_->isOpen();
+}
+
+bool BrowserWindow::checkOpen(QString* error) const {
+    if (isOpen())
+        return true;
+    *error = pipe_->isOpen() ? WindowClosed : QStringLiteral("The browser was closed.");
+    return false;
+}
+
+QJsonObject BrowserWindow::call(const QString& method, const QJsonObject& params, QString* error) {
+    if (!checkOpen(error))
+        return {};
+    error->clear();
+    const QJsonObject result = pipe_->call(method, params, sessionId_, error);
+    if (!error->isEmpty() && !isOpen())
+        checkOpen(error);
+    return result;
+}
+
+void BrowserWindow::close() {
+    if (isOpen())
+        pipe_->send(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), targetId_}});
+}
+
+bool BrowserWindow::navigate(const QString& address, QString* error) {
+    if (!checkOpen(error))
+        return false;
+    const QUrl url = QUrl::fromUserInput(address.trimmed());
+    if (!url.isValid() || url.isEmpty()) {
+        *error = QStringLiteral("The link \"%1\" is not a web address.").arg(address);
+        return false;
+    }
+    navigateError_.clear();
+    documentLoaderId_.clear();
+    documentObjectId_.clear();
+    // The answer comes once the new document is committed, which may take as long as the server does;
+    // busy() watches for it so the program stays responsive meanwhile.
+    navigateCall_ = pipe_->send(QStringLiteral("Page.navigate"),
+                                {{QStringLiteral("url"), QString::fromUtf8(url.toEncoded())}}, sessionId_);
+    return true;
+}
+
+bool BrowserWindow::show(QString* error) {
+    const QJsonObject window =
+        call(QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), targetId_}}, error);
+    if (!error->isEmpty())
+        return false;
+    call(QStringLiteral("Browser.setWindowBounds"),
+         {{QStringLiteral("windowId"), window.value(QStringLiteral("windowId"))},
+          {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("windowState"), QStringLiteral("normal")}}}},
+         error);
+    if (!error->isEmpty())
+        return false;
+    call(QStringLiteral("Page.bringToFront"), {}, error);
+    return error->isEmpty();
+}
+
+bool BrowserWindow::busy(QString* error) {
+    error->clear();
+    if (!checkOpen(error))
+        return false;
+    if (navigateCall_ == 0)
+        return false;
+    QJsonObject answer;
+    if (!pipe_->takeAnswer(navigateCall_, &answer))
+        return true;
+    navigateCall_ = 0;
+    if (answer.contains(QStringLiteral("error"))) {
+        navigateError_ =
+            answer.value(QStringLiteral("error")).toObject().value(QStringLiteral("message")).toString();
+        *error = navigateError_;
+        return false;
+    }
+    return false;
+}
+
+QString BrowserWindow::currentLoaderId(QString* error) {
+    const QJsonObject tree = call(QStringLiteral("Page.getFrameTree"), {}, error);
+    return tree.value(QStringLiteral("frameTree"))
+        .toObject()
+        .value(QStringLiteral("frame"))
+        .toObject()
+        .value(QStringLiteral("loaderId"))
+        .toString();
+}
+
+bool BrowserWindow::keepDocument(QString* error) {
+    error->clear();
+    // The loader is read before and after the document, so both belong to one page even if the page
+    // moved on in between.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const QString before = currentLoaderId(error);
+        const QJsonObject evaluated =
+            call(QStringLiteral("Runtime.evaluate"),
+                 {{QStringLiteral("expression"), QStringLiteral("document")}}, error);
+        const QString after = currentLoaderId(error);
+        if (!error->isEmpty())
+            return false;
+        if (before != after)
+            continue;
+        documentObjectId_ =
+            evaluated.value(QStringLiteral("result")).toObject().value(QStringLiteral("objectId")).toString();
+        documentLoaderId_ = after;
+        if (!documentObjectId_.isEmpty())
+            return true;
+    }
+    *error = QStringLiteral("The page has no document.");
+    return false;
+}
+
+QString BrowserWindow::readyState(QString* error) {
+    const QJsonValue state =
+        callOnDocument(QStringLiteral("function() { return this.readyState; }"), {}, error);
+    return error->isEmpty() ? state.toString() : QString();
+}
+
+QJsonValue BrowserWindow::callOnDocument(const QString& function, const QJsonArray& arguments,
+                                         QString* error) {
+    error->clear();
+    if (documentObjectId_.isEmpty()) {
+        *error = QStringLiteral("No page has been loaded.");
+        return {};
+    }
+    // The document kept must still be the one shown: a later page is never filled in its place.
+    const QString shown = currentLoaderId(error);
+    if (!error->isEmpty())
+        return {};
+    if (shown != documentLoaderId_) {
+        *error = QStringLiteral("The browser window shows another page by now.");
+        return {};
+    }
+    QJsonArray wrapped;
+    for (const QJsonValue& argument : arguments)
+        wrapped.append(QJsonObject{{QStringLiteral("value"), argument}});
+    const QJsonObject result = call(QStringLiteral("Runtime.callFunctionOn"),
+                                    {{QStringLiteral("objectId"), documentObjectId_},
+                                     {QStringLiteral("functionDeclaration"), function},
+                                     {QStringLiteral("arguments"), wrapped},
+                                     {QStringLiteral("returnByValue"), true}},
+                                    error);
+    if (!error->isEmpty())
+        return {};
+    const QJsonObject exception = result.value(QStringLiteral("exceptionDetails")).toObject();
+    if (!exception.isEmpty()) {
+        *error = exception.value(QStringLiteral("exception"))
+                     .toObject()
+                     .value(QStringLiteral("description"))
+                     .toString();
+        if (error->isEmpty())
+            *error = exception.value(QStringLiteral("text")).toString();
+        return {};
+    }
+    return result.value(QStringLiteral("result")).toObject().value(QStringLiteral("value"));
+}
+
+} // namespace platform

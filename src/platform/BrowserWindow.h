@@ -1,0 +1,61 @@
+// One window of the driven browser: what it loads, whether it is still loading, and the document it
+// loaded, on which page functions run with their values passed as protocol arguments.
+#pragma once
+
+#include "platform/DevToolsPipe.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+class BrowserWindow : public QObject {
+    Q_OBJECT
+
+public:
+    BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetId, QString sessionId);
+    ~BrowserWindow() override;
+
+    // False once the user closed the window or the browser went away.
+    bool isOpen() const;
+
+    // Starts loading address (completed as a web address would be typed); false with error set when
+    // the browser refuses it.
+    [[nodiscard]] bool navigate(const QString& address, QString* error);
+    // Brings the window to the screen.
+    [[nodiscard]] bool show(QString* error);
+    // True until the navigation has produced its document; an error when the window went away.
+    bool busy(QString* error);
+    // Keeps the document the last navigation produced; the checks below look at that one only.
+    [[nodiscard]] bool keepDocument(QString* error);
+    // The kept document's ready state ("loading", "interactive", "complete"); empty with error set
+    // when the window went away or shows another document by now.
+    QString readyState(QString* error);
+    // Runs function (a JavaScript function text whose `this` is the kept document) with arguments
+    // passed as values; returns what it returns.
+    QJsonValue callOnDocument(const QString& function, const QJsonArray& arguments, QString* error);
+
+    // Closes the window, as its close box does.
+    void close();
+
+    QString targetId() const { return targetId_; }
+
+private:
+    QJsonObject call(const QString& method, const QJsonObject& params, QString* error);
+    QString currentLoaderId(QString* error);
+    bool checkOpen(QString* error) const;
+
+    std::shared_ptr<DevToolsPipe> pipe_;
+    QString targetId_;
+    QString sessionId_;
+    bool closed_ = false;
+    int navigateCall_ = 0;
+    QString navigateError_;
+    QString documentLoaderId_;
+    QString documentObjectId_;
+};
+
+} // namespace platform
