@@ -140,15 +140,13 @@ bool Maintenance::rebuildOnTemplate(const QString& folder, const QString& passwo
         FaultInjection::checkpoint("copy rows");
         {
             auto old = DBEngine::OpenDatabase(oldData);
+            // A table that cannot be copied stops the update: a database without its rows is no update.
             for (const QString& t : old->TableDefs()) {
                 if (t.startsWith(QLatin1String("MSys")))
                     continue;
-                try {
-                    old->Execute(QStringLiteral("Insert into [") + newData + QStringLiteral("].") + t +
-                                 QStringLiteral(" select * from [") + t + QStringLiteral("]"));
-                } catch (const DbError& e) {
-                    report(e.description()); // this table stays empty; the backup keeps its rows
-                }
+                old->Execute(QStringLiteral("Insert into ") + Database::bracketed(newData) +
+                             QLatin1Char('.') + t + QStringLiteral(" select * from ") +
+                             Database::bracketed(t));
             }
             old->Close();
         }

@@ -197,6 +197,18 @@ private Q_SLOTS:
         QTest::newRow("no password") << "Data Source=/x.mdb"
                                      << "/x.mdb"
                                      << "";
+        QTest::newRow("quoted folder that names another key")
+            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/home/a;Data Source=x/Pelmora.mdb\";Persist "
+               "Security Info=False;Jet OLEDB:Database Password=42"
+            << "/home/a;Data Source=x/Pelmora.mdb"
+            << "42";
+        QTest::newRow("doubled quote inside quotes") << "Data Source=\"/a\"\"b;c/P.mdb\";Jet OLEDB:Database "
+                                                        "Password=\"x;\"\"y\""
+                                                     << "/a\"b;c/P.mdb"
+                                                     << "x;\"y";
+        QTest::newRow("apostrophes as quotes") << "Data Source='/it''s;here/P.mdb'"
+                                               << "/it's;here/P.mdb"
+                                               << "";
     }
     void connectionStringParsing() {
         QFETCH(QString, text);
@@ -205,6 +217,13 @@ private Q_SLOTS:
         const auto cs = data::ConnectionString::parse(text);
         QCOMPARE(cs.dataSource, source);
         QCOMPARE(cs.password, password);
+        // Written back the way the program writes its own, the values read the same again.
+        const auto again = data::ConnectionString::parse(connectionStringFor(source, password));
+        QCOMPARE(again.dataSource, source);
+        QCOMPARE(again.password, password);
+        QVERIFY(errorOf([] {
+                    data::ConnectionString::parse(QStringLiteral("Data Source=\"/a;b"));
+                }).contains(QLatin1String("closing quote")));
         QVERIFY(errorOf([] {
                     data::ConnectionString::parse(QStringLiteral("Provider=x"));
                 }).contains(QLatin1String("Data Source")));

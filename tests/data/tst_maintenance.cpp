@@ -119,15 +119,30 @@ private Q_SLOTS:
                  data::ErrorText::NotValidPassword);
     }
 
-    void rebuildReportsTableWithUnknownColumn() {
+    // One table that cannot be copied stops the rebuild: the database stays exactly as it was rather
+    // than lose that table's rows, and the failure is reported once.
+    void rebuildStopsAtATableItCannotCopy_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("named"); // what the report names
+        QTest::newRow("a column the template lacks")
+            << "ALTER TABLE Reminders ADD COLUMN Priority INTEGER; UPDATE Reminders SET Priority = 2"
+            << "'Priority'";
+        QTest::newRow("a table the template lacks")
+            << "CREATE TABLE Extras (ID INTEGER PRIMARY KEY, Description TEXT); "
+               "INSERT INTO Extras (Description) VALUES ('kept')"
+            << "'Extras'";
+    }
+    void rebuildStopsAtATableItCannotCopy() {
+        QFETCH(QString, change);
+        QFETCH(QString, named);
         TestDb db;
         makeUserData(db, QStringLiteral("2009.1"));
         {
             data::SqliteDb raw(db.path, db.password);
-            raw.exec(QStringLiteral("ALTER TABLE Reminders ADD COLUMN Priority INTEGER"));
-            raw.exec(QStringLiteral("CREATE TABLE Extras (ID INTEGER PRIMARY KEY, Description TEXT)"));
+            raw.exec(change);
         }
         const QStringList before = dump(db.path, db.password);
+        const QByteArray original = fileHash(db.path);
         // Leftovers of an interrupted update are cleared before use.
         for (const QString& name : {Maintenance::OldData, Maintenance::NewData}) {
             QFile f(db.dir.filePath(name));
@@ -135,20 +150,13 @@ private Q_SLOTS:
             f.write("junk");
         }
         QStringList reports;
-        QVERIFY(Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
-                                               [&](const QString& r) { reports.append(r); }));
-        QCOMPARE(reports.size(), 2);
-        QVERIFY(reports[0].contains(QLatin1String("'Extras'")) ||
-                reports[1].contains(QLatin1String("'Extras'")));
-        QVERIFY(reports.filter(QStringLiteral("'Priority'")).size() == 1);
-
-        QStringList expected = before;
-        expected.erase(
-            std::remove_if(expected.begin(), expected.end(),
-                           [](const QString& row) { return row.startsWith(QLatin1String("Reminders:")); }),
-            expected.end());
-        QCOMPARE(dump(db.path, db.password), expected);
-        QCOMPARE(dump(db.dir.filePath(Maintenance::Backup), db.password), before);
+        QVERIFY(!Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
+                                                [&](const QString& r) { reports.append(r); }));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports[0].contains(named), qPrintable(reports[0]));
+        QCOMPARE(fileHash(db.path), original);
+        QCOMPARE(dump(db.path, db.password), before);
+        QCOMPARE(fileHash(db.dir.filePath(Maintenance::Backup)), original);
         QCOMPARE(leftovers(db), QStringList());
     }
 

@@ -10,8 +10,10 @@
 #include <QStringList>
 
 inline QString connectionStringFor(const QString& path, const QString& password) {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path +
-           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") + password;
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+           data::ConnectionString::value(path) +
+           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") +
+           data::ConnectionString::value(password);
 }
 
 inline QByteArray fileHash(const QString& path) {
