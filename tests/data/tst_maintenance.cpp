@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 using data::Maintenance;
 using data::Recordset;
@@ -53,7 +54,10 @@ class TestMaintenance : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { data::FaultInjection::failAtStep(0); }
+    void cleanup() {
+        data::FaultInjection::failAtStep(0);
+        data::FaultInjection::setObserver({});
+    }
 
     void compactionKeepsEverything() {
         TestDb db;
@@ -158,6 +162,53 @@ private Q_SLOTS:
         QCOMPARE(dump(db.path, db.password), before);
         QCOMPARE(fileHash(db.dir.filePath(Maintenance::Backup)), original);
         QCOMPARE(leftovers(db), QStringList());
+    }
+
+    // The database holds passwords: no file made on the way lets in anyone the database shuts out
+    // (the owner may write the files it works on), and the result and the backup keep the
+    // database's mode, whatever the umask would give a new file.
+    void filesKeepTheDatabaseMode_data() {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<int>("mode");
+        for (const char* routine : {"compaction", "update"}) {
+            for (const int mode : {0600, 0640, 0400, 0644})
+                QTest::addRow("%s, %04o", routine, mode) << QString::fromLatin1(routine) << mode;
+        }
+    }
+    void filesKeepTheDatabaseMode() {
+        QFETCH(QString, routine);
+        QFETCH(int, mode);
+        const struct Umask {
+            mode_t saved = ::umask(0); // new files get what the program asks for, nothing less
+            ~Umask() { ::umask(saved); }
+        } umask;
+        TestDb db;
+        makeUserData(db, QStringLiteral("2009.1"));
+        const QStringList before = dump(db.path, db.password);
+        QCOMPARE(::chmod(QFile::encodeName(db.path).constData(), mode_t(mode)), 0);
+
+        QStringList tooOpen;
+        data::FaultInjection::setObserver([&](const char* step) {
+            for (const QFileInfo& f : QDir(db.dir.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+                const int m = fileMode(f.filePath());
+                if (m & ~mode & 077)
+                    tooOpen.append(QStringLiteral("%1 %2 before '%3'")
+                                       .arg(f.fileName(), QString::number(m, 8), QLatin1String(step)));
+            }
+        });
+        if (routine == QLatin1String("compaction")) {
+            Maintenance::compactInPlace(db.dir.path(), db.password);
+        } else {
+            QStringList reports;
+            QVERIFY(Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
+                                                   [&](const QString& r) { reports.append(r); }));
+            QCOMPARE(reports, QStringList());
+            QCOMPARE(fileMode(db.dir.filePath(Maintenance::Backup)), mode);
+        }
+        data::FaultInjection::setObserver({});
+        QCOMPARE(tooOpen, QStringList());
+        QCOMPARE(fileMode(db.path), mode);
+        QCOMPARE(dump(db.path, db.password), before);
     }
 
     // Each step of the rebuild fails in turn: either Pelmora.mdb is the old file with every record,

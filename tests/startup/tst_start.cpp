@@ -43,6 +43,7 @@ struct Welcome {
     bool compactedCopyThere = false;
     bool progressLoaded = false;
     QByteArray databaseHash;
+    int databaseMode = -1;
     QStringList rows;
 };
 
@@ -63,6 +64,7 @@ void answerWelcome(ScopedDialogAnswers& answers, Welcome& seen, const ProgramFol
         seen.compactedCopyThere = QFile::exists(folder.file(QStringLiteral("PelmoraC.mdb")));
         seen.progressLoaded = forms::isLoaded<Form9>();
         seen.databaseHash = fileHash(folder.database());
+        seen.databaseMode = fileMode(folder.database());
         seen.rows = dump(folder.database(), Module1::DbPassword);
 
         platform::shell::setOpenerForTesting([&seen](const QString& target) {
@@ -120,6 +122,9 @@ private Q_SLOTS:
         QCOMPARE(option(folder.database(), Module1::DbPassword, QStringLiteral("Options1")).toString(),
                  QStringLiteral("2010.0"));
         QCOMPARE(folder.files(), QStringList{QStringLiteral("Pelmora.mdb")});
+        // It holds passwords: only its owner may read it, before and after the compaction.
+        QCOMPARE(seen.databaseMode, 0600);
+        QCOMPARE(fileMode(folder.database()), 0600);
 
         Form9* progress = forms::find<Form9>();
         QVERIFY(progress);
