@@ -22,7 +22,7 @@ QString connectionString() {
 }
 
 QString versionText() {
-    return QString::number(AppMajor) + QLatin1Char('.') + QString::number(AppMinor);
+    return pelmora::version::text();
 }
 
 void End() {

@@ -1,5 +1,6 @@
 #include "data/Template.h"
 
+#include "Version.h"
 #include "data/DbError.h"
 #include "data/FileOps.h"
 #include "data/Schema.h"
@@ -124,7 +125,7 @@ void fill(SqliteDb& db) {
 } // namespace
 
 QString Template::version() {
-    return QStringLiteral("2010.0");
+    return pelmora::version::text();
 }
 
 void Template::write(const QString& path, const QString& password) {
