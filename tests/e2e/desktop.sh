@@ -50,5 +50,7 @@ trayer --edge bottom --align right --widthtype pixel --width 120 --height 24 >"$
 tray=$!
 
 # The program folder is the executable's own folder (a symbolic link would lead back to the build).
-mkdir "$work/app"
-cp "$program" "$work/app/PelmoraExp"
+# A script may name it by setting `program_folder` before sourcing this file.
+appdir="$work/${program_folder:-app}"
+mkdir "$appdir"
+cp "$program" "$appdir/PelmoraExp"
