@@ -1,5 +1,7 @@
 #include "app/Module1.h"
 
+#include "data/Connection.h"
+
 #include <QCoreApplication>
 
 namespace Module1 {
@@ -12,13 +14,15 @@ QString appFile(const QString& fileName) {
 }
 
 QString connectionString() {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + AppPath + QLatin1Char('/') +
-           DatabaseFile + QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") +
-           DbPassword;
+    // A folder named with ";" could otherwise end the path early and name another file.
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+           data::ConnectionString::value(AppPath + QLatin1Char('/') + DatabaseFile) +
+           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") +
+           data::ConnectionString::value(DbPassword);
 }
 
 QString versionText() {
-    return QString::number(AppMajor) + QLatin1Char('.') + QString::number(AppMinor);
+    return pelmora::version::text();
 }
 
 void End() {

@@ -1,6 +1,8 @@
 // Program-wide state shared by every window, and the paths and connection string built from it.
 #pragma once
 
+#include "Version.h"
+
 #include <QPoint>
 #include <QString>
 
@@ -14,8 +16,8 @@ inline bool ReadOnlyMode = false;
 inline const QString NonWritableDisk = QStringLiteral("Non Writable Disk. Update turned Off.");
 
 // The program's version, shown in the welcome window and stored in the database.
-inline constexpr int AppMajor = PELMORA_VERSION_MAJOR;
-inline constexpr int AppMinor = PELMORA_VERSION_MINOR;
+inline constexpr int AppMajor = pelmora::version::Major;
+inline constexpr int AppMinor = pelmora::version::Minor;
 // "2010.0": major, ".", minor.
 QString versionText();
 

@@ -49,16 +49,42 @@ ConnectionString ConnectionString::parse(const QString& text) {
             pos = next + 1;
             continue;
         }
-        qsizetype end = pos + keyLen;
-        QString unused;
-        for (;;) {
-            end = text.indexOf(QLatin1Char(';'), end);
-            if (end < 0 || keyAt(text, end + 1, &unused) >= 0 || end + 1 == text.size())
-                break;
-            ++end;
+        QString value;
+        qsizetype stop = 0;
+        const qsizetype start = pos + keyLen;
+        if (start < text.size() && (text[start] == QLatin1Char('"') || text[start] == QLatin1Char('\''))) {
+            // A quoted value holds anything; its quote character is doubled inside.
+            const QChar quote = text[start];
+            qsizetype i = start + 1;
+            for (;; ++i) {
+                if (i >= text.size())
+                    throw DbError(
+                        DbError::Kind::Usage,
+                        QStringLiteral("The connection string has a value without its closing quote."));
+                if (text[i] != quote) {
+                    value.append(text[i]);
+                } else if (i + 1 < text.size() && text[i + 1] == quote) {
+                    value.append(quote);
+                    ++i;
+                } else {
+                    break;
+                }
+            }
+            stop = text.indexOf(QLatin1Char(';'), i + 1);
+            if (stop < 0)
+                stop = text.size();
+        } else {
+            qsizetype end = start;
+            QString unused;
+            for (;;) {
+                end = text.indexOf(QLatin1Char(';'), end);
+                if (end < 0 || keyAt(text, end + 1, &unused) >= 0 || end + 1 == text.size())
+                    break;
+                ++end;
+            }
+            stop = end < 0 ? text.size() : end;
+            value = text.mid(start, stop - start);
         }
-        const qsizetype stop = end < 0 ? text.size() : end;
-        const QString value = text.mid(pos + keyLen, stop - pos - keyLen);
         if (key == QLatin1String("Provider")) {
             cs.provider = value;
         } else if (key == QLatin1String("Data Source")) {
@@ -72,6 +98,14 @@ ConnectionString ConnectionString::parse(const QString& text) {
     if (!haveSource || cs.dataSource.isEmpty())
         throw DbError(DbError::Kind::Usage, QStringLiteral("The connection string names no Data Source."));
     return cs;
+}
+
+QString ConnectionString::value(const QString& text) {
+    if (!text.contains(QLatin1Char(';')) && !text.startsWith(QLatin1Char('"')) &&
+        !text.startsWith(QLatin1Char('\'')))
+        return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1String("\""), QLatin1String("\"\"")) +
+           QLatin1Char('"');
 }
 
 Connection::Connection() = default;

@@ -13,8 +13,11 @@ struct ConnectionString {
     QString dataSource;
     QString password; // "Jet OLEDB:Database Password"
 
-    // Throws DbError when Data Source is missing.
+    // Throws DbError when Data Source is missing or a quoted value is not closed.
     static ConnectionString parse(const QString& text);
+    // A value as it is written into a connection string: as it is, or in double quotes (with any
+    // double quote doubled) when a ";" or a leading quote would change what the string says.
+    static QString value(const QString& text);
 };
 
 class Connection {

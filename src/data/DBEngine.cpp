@@ -1,6 +1,7 @@
 #include "data/DBEngine.h"
 
 #include "data/DbError.h"
+#include "data/FileOps.h"
 #include "data/SqliteDb.h"
 
 #include <QFile>
@@ -20,6 +21,8 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
     if (QFileInfo::exists(destination))
         throw DbError(DbError::Kind::Usage, ErrorText::DatabaseExists);
     SqliteDb src(source, passwordFromLocale(sourceLocale));
+    // The engine would create the copy with its default mode; it holds the same secrets as the source.
+    FileOps::createPrivate(destination);
     try {
         {
             Statement attach(src, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), true);
@@ -31,6 +34,7 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
         // a full sync, so the copy is on disk when this returns.
         src.exec(QStringLiteral("SELECT sqlcipher_export('compacted')"));
         src.exec(QStringLiteral("DETACH DATABASE compacted"));
+        FileOps::setMode(destination, FileOps::mode(source));
     } catch (...) {
         try {
             src.exec(QStringLiteral("DETACH DATABASE compacted"), false);

@@ -12,9 +12,10 @@ class DBEngine {
 public:
     enum { dbEncrypt = 2 };
 
-    // Writes a compacted copy of source to destination, which must not exist. A locale carries the
-    // password as ";pwd=<password>"; ";pwd=" or an empty locale means none. Throws DbError; on failure
-    // no destination file is left behind.
+    // Writes a compacted copy of source to destination, which must not exist; the copy is private
+    // while it is written and then gets the source's mode. A locale carries the password as
+    // ";pwd=<password>"; ";pwd=" or an empty locale means none. Throws DbError; on failure no
+    // destination file is left behind.
     static void CompactDatabase(const QString& source, const QString& destination,
                                 const QString& destinationLocale = {}, int options = 0,
                                 const QString& sourceLocale = {});

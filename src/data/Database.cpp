@@ -9,11 +9,17 @@
 namespace data {
 namespace {
 
-// A table name as written in a statement: a plain word or [bracketed].
-const QString tableName = QStringLiteral("(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))");
+// A name in brackets, where "]]" stands for one "]".
+const QString inBrackets = QStringLiteral("\\[((?:[^\\]]|\\]\\])+)\\]");
+// A table name as written in a statement: a plain word or bracketed.
+const QString tableName = QStringLiteral("(?:%1|([A-Za-z_][A-Za-z0-9_]*))").arg(inBrackets);
 
-QString pick(const QRegularExpressionMatch& m, int bracketed) {
-    return m.captured(bracketed).isEmpty() ? m.captured(bracketed + 1) : m.captured(bracketed);
+QString unbracket(const QString& inside) {
+    return QString(inside).replace(QLatin1String("]]"), QLatin1String("]"));
+}
+
+QString pick(const QRegularExpressionMatch& m, int group) {
+    return m.captured(group).isEmpty() ? m.captured(group + 1) : unbracket(m.captured(group));
 }
 
 QStringList columnNames(const SqliteDb& db, const QString& schemaName, const QString& table) {
@@ -53,9 +59,8 @@ void Database::Execute(const QString& sql) {
         QStringLiteral("^\\s*delete\\s+(?:\\*\\s+)?from\\s+%1\\s*;?\\s*$").arg(tableName),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression insertSelect(
-        QStringLiteral(
-            "^\\s*insert\\s+into\\s+\\[([^\\]]+)\\]\\.%1\\s+select\\s+\\*\\s+from\\s+%1\\s*;?\\s*$")
-            .arg(tableName),
+        QStringLiteral("^\\s*insert\\s+into\\s+%1\\.%2\\s+select\\s+\\*\\s+from\\s+%2\\s*;?\\s*$")
+            .arg(inBrackets, tableName),
         QRegularExpression::CaseInsensitiveOption);
 
     if (const auto m = deleteAll.match(sql); m.hasMatch()) {
@@ -63,7 +68,7 @@ void Database::Execute(const QString& sql) {
         return;
     }
     if (const auto m = insertSelect.match(sql); m.hasMatch()) {
-        insertInto(m.captured(1), pick(m, 2), pick(m, 4));
+        insertInto(unbracket(m.captured(1)), pick(m, 2), pick(m, 4));
         return;
     }
     throw DbError(DbError::Kind::Usage, QStringLiteral("The statement \"%1\" is not supported.").arg(sql));
@@ -109,6 +114,11 @@ void Database::insertInto(const QString& targetPath, const QString& targetTable,
         throw;
     }
     sql.exec(QStringLiteral("DETACH DATABASE target"), false);
+}
+
+QString Database::bracketed(const QString& name) {
+    return QLatin1Char('[') + QString(name).replace(QLatin1String("]"), QLatin1String("]]")) +
+           QLatin1Char(']');
 }
 
 void Database::Close() {

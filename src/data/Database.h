@@ -16,9 +16,12 @@ public:
 
     // The user tables; the engine's own bookkeeping tables are not listed.
     QStringList TableDefs() const;
-    // "Delete * from T", or "Insert into [path].T select * from [T]" (columns matched by name).
-    // Throws DbError for anything else or when the statement fails.
+    // "Delete * from T", or "Insert into [path].T select * from [T]" (columns matched by name); inside
+    // brackets "]]" stands for "]". Throws DbError for anything else or when the statement fails.
     void Execute(const QString& sql);
+
+    // name in brackets for a statement, any "]" in it doubled: paths may hold any character.
+    static QString bracketed(const QString& name);
     void Close();
 
 private:

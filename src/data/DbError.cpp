@@ -1,5 +1,7 @@
 #include "data/DbError.h"
 
+#include <cstring>
+
 namespace data {
 
 QString ErrorText::couldNotFindFile(const QString& path) {
@@ -14,6 +16,10 @@ QString ErrorText::cannotFindTable(const QString& table) {
     return QStringLiteral("The database engine cannot find the input table or query '%1'. Make sure it "
                           "exists and that its name is spelled correctly.")
         .arg(table);
+}
+
+QString ErrorText::systemError(const QString& what, const QString& path, int errnum) {
+    return QStringLiteral("%1 '%2': %3.").arg(what, path, QString::fromLocal8Bit(std::strerror(errnum)));
 }
 
 DbError::DbError(Kind kind, const QString& description)

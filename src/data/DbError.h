@@ -27,11 +27,23 @@ inline const QString DatabaseExists = QStringLiteral("Database already exists.")
 QString couldNotFindFile(const QString& path);
 QString unrecognizedFormat(const QString& path);
 QString cannotFindTable(const QString& table);
+// What the system refused or failed, naming the file: "Cannot open file '<path>': Permission denied."
+QString systemError(const QString& what, const QString& path, int errnum);
 } // namespace ErrorText
 
 class DbError : public std::runtime_error {
 public:
-    enum class Kind { ReadOnly, TooLong, WrongPassword, MissingFile, Damaged, Criteria, Usage, Engine };
+    enum class Kind {
+        ReadOnly,
+        TooLong,
+        WrongPassword,
+        MissingFile,
+        FileAccess, // the file exists but the system would not let us use it, or failed reading it
+        Damaged,
+        Criteria,
+        Usage,
+        Engine,
+    };
 
     DbError(Kind kind, const QString& description);
 

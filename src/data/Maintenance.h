@@ -21,9 +21,9 @@ public:
     static void compactInPlace(const QString& folder, const QString& password);
 
     // Rebuilds Pelmora.mdb on the current template with the rows of every table of the old file.
-    // The backup PelmoraWas.mdb is written first. A failed table copy is reported and the rest goes
-    // on; any other failed step is reported and stops the rebuild with Pelmora.mdb as it was.
-    // Returns true when Pelmora.mdb holds the rebuilt database.
+    // The backup PelmoraWas.mdb is written first. Any failed step, a table that cannot be copied
+    // included, is reported and stops the rebuild with Pelmora.mdb as it was. Returns true when
+    // Pelmora.mdb holds the rebuilt database.
     static bool rebuildOnTemplate(const QString& folder, const QString& password,
                                   const std::function<void(const QString&)>& report);
 

@@ -3,8 +3,10 @@
 #include "data/DbError.h"
 
 #include <QDateTime>
-#include <QFileInfo>
+#include <QFile>
+#include <cerrno>
 #include <sqlcipher/sqlite3.h>
+#include <sys/stat.h>
 
 namespace data {
 namespace {
@@ -16,15 +18,25 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
+DbError cannotOpen(const QString& path, int err) {
+    return DbError(DbError::Kind::FileAccess,
+                   ErrorText::systemError(QStringLiteral("Cannot open file"), path, err));
+}
+
 } // namespace
 
 SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(path) {
-    const QFileInfo info(path);
     if (mode == Mode::OpenExisting) {
-        if (!info.exists() || info.isDir())
+        struct stat st;
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                throw DbError(DbError::Kind::MissingFile, ErrorText::couldNotFindFile(path));
+            throw cannotOpen(path, errno);
+        }
+        if (S_ISDIR(st.st_mode))
             throw DbError(DbError::Kind::MissingFile, ErrorText::couldNotFindFile(path));
         // An empty or truncated file is never a database of ours (SQLCipher would treat it as new).
-        if (info.size() == 0 || (!key.isEmpty() && info.size() % CipherPageSize != 0))
+        if (st.st_size == 0 || (!key.isEmpty() && st.st_size % CipherPageSize != 0))
             throw DbError(DbError::Kind::Damaged, ErrorText::unrecognizedFormat(path));
     }
     // CREATE also for existing files (checked above): attached databases inherit these flags, and
@@ -34,11 +46,12 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
     int rc = sqlite3_open_v2(utf8(path).constData(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
         const bool creating = mode == Mode::Create;
+        const DbError failure = openFailure(rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
         if (creating && (rc == SQLITE_CANTOPEN || rc == SQLITE_READONLY))
             throw DbError(DbError::Kind::ReadOnly, ErrorText::ReadOnly);
-        throw DbError(DbError::Kind::MissingFile, ErrorText::couldNotFindFile(path));
+        throw failure;
     }
     sqlite3_busy_timeout(db_, BusyTimeoutMs);
     if (!key.isEmpty()) {
@@ -49,6 +62,7 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
     rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = rc;
+        const DbError failure = openFailure(rc);
         sqlite3_close_v2(db_);
         db_ = nullptr;
         if (code == SQLITE_NOTADB && !key.isEmpty())
@@ -57,8 +71,21 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
             throw DbError(DbError::Kind::Damaged, ErrorText::unrecognizedFormat(path));
         if (code == SQLITE_BUSY || code == SQLITE_LOCKED)
             throw DbError(DbError::Kind::Engine, ErrorText::Locked);
-        throw DbError(DbError::Kind::Engine, ErrorText::couldNotFindFile(path));
+        throw failure;
     }
+}
+
+DbError SqliteDb::openFailure(int rc) const {
+    // The system's error number is only recorded for these two.
+    const int primary = rc & 0xff;
+    const int err = primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN ? sqlite3_system_errno(db_) : 0;
+    if (err == ENOENT)
+        return DbError(DbError::Kind::MissingFile, ErrorText::couldNotFindFile(path_));
+    if (err != 0)
+        return cannotOpen(path_, err);
+    return DbError(
+        DbError::Kind::Engine,
+        QStringLiteral("Cannot open file '%1': %2.").arg(path_, QString::fromUtf8(sqlite3_errstr(rc))));
 }
 
 SqliteDb::~SqliteDb() {

@@ -1,6 +1,7 @@
 // One SQLCipher handle and its statements; maps engine failures to the descriptions callers expect.
 #pragma once
 
+#include "data/DbError.h"
 #include "data/Schema.h"
 
 #include <QString>
@@ -32,6 +33,9 @@ public:
     [[noreturn]] void fail(int rc, bool writing) const;
 
 private:
+    // What went wrong opening the file: missing, refused by the system (naming why), or the engine's word.
+    DbError openFailure(int rc) const;
+
     QString path_;
     sqlite3* db_ = nullptr;
 };

@@ -1,13 +1,14 @@
 #include "data/Template.h"
 
+#include "Version.h"
 #include "data/DbError.h"
+#include "data/FileOps.h"
 #include "data/Schema.h"
 #include "data/SqliteDb.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QVariant>
-#include <cstdio>
 
 namespace data {
 namespace {
@@ -124,26 +125,28 @@ void fill(SqliteDb& db) {
 } // namespace
 
 QString Template::version() {
-    return QStringLiteral("2010.0");
+    return pelmora::version::text();
 }
 
 void Template::write(const QString& path, const QString& password) {
     // Built beside the target and renamed over it, so a failure never leaves half a database there.
+    // The file will hold passwords: it is made private before the engine writes anything into it.
     const QString temp = path + QStringLiteral(".new");
-    QFile::remove(temp);
+    FileOps::removeIfExists(temp);
+    FileOps::createPrivate(temp);
     try {
-        SqliteDb db(temp, password, SqliteDb::Mode::Create);
-        db.exec(QStringLiteral("BEGIN"));
-        fill(db);
-        db.exec(QStringLiteral("COMMIT"));
+        {
+            SqliteDb db(temp, password, SqliteDb::Mode::Create);
+            db.exec(QStringLiteral("BEGIN"));
+            fill(db);
+            db.exec(QStringLiteral("COMMIT"));
+        }
+        FileOps::sync(temp);
+        FileOps::renameOver(temp, path);
     } catch (...) {
         QFile::remove(temp);
         QFile::remove(temp + QStringLiteral("-journal"));
         throw;
-    }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        QFile::remove(temp);
-        throw DbError(DbError::Kind::ReadOnly, ErrorText::ReadOnly);
     }
 }
 

@@ -155,6 +155,40 @@ private Q_SLOTS:
         QCOMPARE(notes.int64(0), qint64(0)); // the failed table copied nothing
     }
 
+    // The target's path is written in brackets with every "]" doubled; any folder name reaches it.
+    void insertIntoAPathWithBrackets_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("closing bracket") << "a]b";
+        QTest::newRow("bracketed") << "[a]";
+        QTest::newRow("two closing brackets") << "a]]b";
+        QTest::newRow("ends in a bracket before the dot") << "x].";
+    }
+    void insertIntoAPathWithBrackets() {
+        QFETCH(QString, folder);
+        TestDb db;
+        QVERIFY(QDir(db.dir.path()).mkdir(folder));
+        const QString old = db.dir.filePath(QStringLiteral("old.crv"));
+        const QString target = db.dir.filePath(folder + QStringLiteral("/new.crv"));
+        DBEngine::CompactDatabase(db.path, old, QStringLiteral(";pwd="), 0, pwdLocale(db));
+        data::Template::write(target, QString());
+        {
+            auto t = DBEngine::OpenDatabase(target);
+            t->Execute(QStringLiteral("Delete * from Notes"));
+        }
+        auto source = DBEngine::OpenDatabase(old);
+        // Written unquoted, the path's "]" ends or changes the name: the statement fails.
+        QVERIFY(errorOf([&] {
+                    source->Execute(QStringLiteral("Insert into [") + target +
+                                    QStringLiteral("].Notes select * from [Notes]"));
+                }) != QLatin1String("<no error>"));
+        source->Execute(QStringLiteral("Insert into ") + data::Database::bracketed(target) +
+                        QStringLiteral(".Notes select * from ") +
+                        data::Database::bracketed(QStringLiteral("Notes")));
+        source->Close();
+        QCOMPARE(dumpTables(TestDb::connectionStringFor(target, QString())).filter(QStringLiteral("Notes:")),
+                 dumpTables(db.connectionString()).filter(QStringLiteral("Notes:")));
+    }
+
     void executeRejectsOtherStatements_data() {
         QTest::addColumn<QString>("sql");
         QTest::newRow("drop") << "Drop table Notes";

@@ -1,11 +1,14 @@
 #include "TestDb.h"
 #include "data/DBEngine.h"
 #include "support/ReadOnlyFolder.h"
+#include "support/UnprivilegedUser.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using data::Recordset;
@@ -46,6 +49,12 @@ private Q_SLOTS:
                                       << "Unrecognized database format '%1'.";
         QTest::newRow("random bytes") << "random"
                                       << "" << data::ErrorText::NotValidPassword;
+        QTest::newRow("file the user may not read") << "unreadable"
+                                                    << ""
+                                                    << "Cannot open file '%1': Permission denied.";
+        QTest::newRow("folder the user may not enter") << "closed folder"
+                                                       << ""
+                                                       << "Cannot open file '%1': Permission denied.";
     }
     void openErrors() {
         QFETCH(QString, damage);
@@ -65,9 +74,24 @@ private Q_SLOTS:
         else if (damage == QLatin1String("random"))
             writeBytes(db.path, QByteArray(8192, '\x5a'));
 
+        const bool denied = damage == QLatin1String("unreadable") || damage == QLatin1String("closed folder");
+        if (denied) {
+            // Only the file (or only the folder) shuts the user out.
+            const bool folder = damage == QLatin1String("closed folder");
+            QCOMPARE(::chmod(QFile::encodeName(db.dir.path()).constData(), folder ? 0600 : 0755), 0);
+            QCOMPARE(::chmod(QFile::encodeName(db.path).constData(), folder ? 0644 : 0), 0);
+        }
+        std::optional<UnprivilegedUser> user;
+        if (denied) {
+            user.emplace();
+            if (!user->ok())
+                QSKIP("permissions cannot be made to apply here");
+        }
         data::Connection cn;
-        QCOMPARE(errorOf([&] { cn.Open(TestDb::connectionStringFor(db.path, password)); }),
-                 error.arg(db.path));
+        const QString shown = errorOf([&] { cn.Open(TestDb::connectionStringFor(db.path, password)); });
+        user.reset();
+        ::chmod(QFile::encodeName(db.dir.path()).constData(), 0700);
+        QCOMPARE(shown, error.arg(db.path));
         QCOMPARE(cn.State(), int(data::Connection::adStateClosed));
     }
 
@@ -197,6 +221,18 @@ private Q_SLOTS:
         QTest::newRow("no password") << "Data Source=/x.mdb"
                                      << "/x.mdb"
                                      << "";
+        QTest::newRow("quoted folder that names another key")
+            << "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=\"/home/a;Data Source=x/Pelmora.mdb\";Persist "
+               "Security Info=False;Jet OLEDB:Database Password=42"
+            << "/home/a;Data Source=x/Pelmora.mdb"
+            << "42";
+        QTest::newRow("doubled quote inside quotes") << "Data Source=\"/a\"\"b;c/P.mdb\";Jet OLEDB:Database "
+                                                        "Password=\"x;\"\"y\""
+                                                     << "/a\"b;c/P.mdb"
+                                                     << "x;\"y";
+        QTest::newRow("apostrophes as quotes") << "Data Source='/it''s;here/P.mdb'"
+                                               << "/it's;here/P.mdb"
+                                               << "";
     }
     void connectionStringParsing() {
         QFETCH(QString, text);
@@ -205,6 +241,13 @@ private Q_SLOTS:
         const auto cs = data::ConnectionString::parse(text);
         QCOMPARE(cs.dataSource, source);
         QCOMPARE(cs.password, password);
+        // Written back the way the program writes its own, the values read the same again.
+        const auto again = data::ConnectionString::parse(connectionStringFor(source, password));
+        QCOMPARE(again.dataSource, source);
+        QCOMPARE(again.password, password);
+        QVERIFY(errorOf([] {
+                    data::ConnectionString::parse(QStringLiteral("Data Source=\"/a;b"));
+                }).contains(QLatin1String("closing quote")));
         QVERIFY(errorOf([] {
                     data::ConnectionString::parse(QStringLiteral("Provider=x"));
                 }).contains(QLatin1String("Data Source")));

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 
 using data::Maintenance;
 using data::Recordset;
@@ -53,7 +54,10 @@ class TestMaintenance : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { data::FaultInjection::failAtStep(0); }
+    void cleanup() {
+        data::FaultInjection::failAtStep(0);
+        data::FaultInjection::setObserver({});
+    }
 
     void compactionKeepsEverything() {
         TestDb db;
@@ -119,15 +123,30 @@ private Q_SLOTS:
                  data::ErrorText::NotValidPassword);
     }
 
-    void rebuildReportsTableWithUnknownColumn() {
+    // One table that cannot be copied stops the rebuild: the database stays exactly as it was rather
+    // than lose that table's rows, and the failure is reported once.
+    void rebuildStopsAtATableItCannotCopy_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("named"); // what the report names
+        QTest::newRow("a column the template lacks")
+            << "ALTER TABLE Reminders ADD COLUMN Priority INTEGER; UPDATE Reminders SET Priority = 2"
+            << "'Priority'";
+        QTest::newRow("a table the template lacks")
+            << "CREATE TABLE Extras (ID INTEGER PRIMARY KEY, Description TEXT); "
+               "INSERT INTO Extras (Description) VALUES ('kept')"
+            << "'Extras'";
+    }
+    void rebuildStopsAtATableItCannotCopy() {
+        QFETCH(QString, change);
+        QFETCH(QString, named);
         TestDb db;
         makeUserData(db, QStringLiteral("2009.1"));
         {
             data::SqliteDb raw(db.path, db.password);
-            raw.exec(QStringLiteral("ALTER TABLE Reminders ADD COLUMN Priority INTEGER"));
-            raw.exec(QStringLiteral("CREATE TABLE Extras (ID INTEGER PRIMARY KEY, Description TEXT)"));
+            raw.exec(change);
         }
         const QStringList before = dump(db.path, db.password);
+        const QByteArray original = fileHash(db.path);
         // Leftovers of an interrupted update are cleared before use.
         for (const QString& name : {Maintenance::OldData, Maintenance::NewData}) {
             QFile f(db.dir.filePath(name));
@@ -135,21 +154,61 @@ private Q_SLOTS:
             f.write("junk");
         }
         QStringList reports;
-        QVERIFY(Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
-                                               [&](const QString& r) { reports.append(r); }));
-        QCOMPARE(reports.size(), 2);
-        QVERIFY(reports[0].contains(QLatin1String("'Extras'")) ||
-                reports[1].contains(QLatin1String("'Extras'")));
-        QVERIFY(reports.filter(QStringLiteral("'Priority'")).size() == 1);
-
-        QStringList expected = before;
-        expected.erase(
-            std::remove_if(expected.begin(), expected.end(),
-                           [](const QString& row) { return row.startsWith(QLatin1String("Reminders:")); }),
-            expected.end());
-        QCOMPARE(dump(db.path, db.password), expected);
-        QCOMPARE(dump(db.dir.filePath(Maintenance::Backup), db.password), before);
+        QVERIFY(!Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
+                                                [&](const QString& r) { reports.append(r); }));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports[0].contains(named), qPrintable(reports[0]));
+        QCOMPARE(fileHash(db.path), original);
+        QCOMPARE(dump(db.path, db.password), before);
+        QCOMPARE(fileHash(db.dir.filePath(Maintenance::Backup)), original);
         QCOMPARE(leftovers(db), QStringList());
+    }
+
+    // The database holds passwords: no file made on the way lets in anyone the database shuts out
+    // (the owner may write the files it works on), and the result and the backup keep the
+    // database's mode, whatever the umask would give a new file.
+    void filesKeepTheDatabaseMode_data() {
+        QTest::addColumn<QString>("routine");
+        QTest::addColumn<int>("mode");
+        for (const char* routine : {"compaction", "update"}) {
+            for (const int mode : {0600, 0640, 0400, 0644})
+                QTest::addRow("%s, %04o", routine, mode) << QString::fromLatin1(routine) << mode;
+        }
+    }
+    void filesKeepTheDatabaseMode() {
+        QFETCH(QString, routine);
+        QFETCH(int, mode);
+        const struct Umask {
+            mode_t saved = ::umask(0); // new files get what the program asks for, nothing less
+            ~Umask() { ::umask(saved); }
+        } umask;
+        TestDb db;
+        makeUserData(db, QStringLiteral("2009.1"));
+        const QStringList before = dump(db.path, db.password);
+        QCOMPARE(::chmod(QFile::encodeName(db.path).constData(), mode_t(mode)), 0);
+
+        QStringList tooOpen;
+        data::FaultInjection::setObserver([&](const char* step) {
+            for (const QFileInfo& f : QDir(db.dir.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
+                const int m = fileMode(f.filePath());
+                if (m & ~mode & 077)
+                    tooOpen.append(QStringLiteral("%1 %2 before '%3'")
+                                       .arg(f.fileName(), QString::number(m, 8), QLatin1String(step)));
+            }
+        });
+        if (routine == QLatin1String("compaction")) {
+            Maintenance::compactInPlace(db.dir.path(), db.password);
+        } else {
+            QStringList reports;
+            QVERIFY(Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
+                                                   [&](const QString& r) { reports.append(r); }));
+            QCOMPARE(reports, QStringList());
+            QCOMPARE(fileMode(db.dir.filePath(Maintenance::Backup)), mode);
+        }
+        data::FaultInjection::setObserver({});
+        QCOMPARE(tooOpen, QStringList());
+        QCOMPARE(fileMode(db.path), mode);
+        QCOMPARE(dump(db.path, db.password), before);
     }
 
     // Each step of the rebuild fails in turn: either Pelmora.mdb is the old file with every record,

@@ -75,8 +75,10 @@ if [ "$tray_host" != no ]; then
 fi
 
 # The program folder is the executable's own folder (a symbolic link would lead back to the build).
-mkdir "$work/app"
-cp "$program" "$work/app/PelmoraExp"
+# A script may name it by setting `program_folder` before sourcing this file.
+appdir="$work/${program_folder:-app}"
+mkdir "$appdir"
+cp "$program" "$appdir/PelmoraExp"
 
 # Windows of ours by size ("icon" for a small one docked in the tray), one id a line.
 windows_of_size() {
@@ -115,7 +117,7 @@ hide_launcher() {
 # copy show its launcher.
 second_start() {
     local second status=0
-    "$work/app/PelmoraExp" >"$work/again.log" 2>&1 &
+    "$appdir/PelmoraExp" >"$work/again.log" 2>&1 &
     second=$!
     poll 10 eval '! kill -0 '"$second" || fail "a second start did not end"
     wait "$second" || status=$?

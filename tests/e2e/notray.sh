@@ -12,12 +12,12 @@ ended() { ! kill -0 "$app" 2>/dev/null; }
 
 # The first start writes the database and waits in the welcome window; killed there, it leaves its
 # lock and socket behind, which must not stop the next start.
-"$work/app/PelmoraExp" >"$work/first.log" 2>&1 &
+"$appdir/PelmoraExp" >"$work/first.log" 2>&1 &
 app=$!
 poll 30 xdotool search --onlyvisible --name '^Pelmora Express$' || fail "no welcome window on the first start"
 kill -9 "$app"
 wait "$app" 2>/dev/null || true
-"$work/app/PelmoraExp" >"$work/second.log" 2>&1 &
+"$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
 app=$!
 poll 30 launcher_shown || fail "no launcher at start without a notification area"
 launcher_in_place || fail "the launcher is not at 850,502"

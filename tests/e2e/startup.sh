@@ -6,6 +6,8 @@
 set -euo pipefail
 
 tools=sqlcipher
+# A folder name that SQL, connection strings and format strings could each misread.
+program_folder="Orvane's [apps]; 100% Éé"
 . "$(dirname "$0")/desktop.sh"
 
 visible_named() { xdotool search --onlyvisible --name "$1"; }
@@ -32,15 +34,15 @@ progress_only() {
 }
 running() { kill -0 "$app"; }
 
-db="$work/app/Pelmora.mdb"
+db="$appdir/Pelmora.mdb"
 
 echo "first start"
-"$work/app/PelmoraExp" >"$work/first.log" 2>&1 &
+"$appdir/PelmoraExp" >"$work/first.log" 2>&1 &
 app=$!
 poll 30 visible_named '^Pelmora Express$' || fail "no welcome window"
 welcome=$(visible_named '^Pelmora Express$' | head -n1)
 [ -f "$db" ] || fail "the database is not written before the welcome window"
-[ ! -e "$work/app/PelmoraC.mdb" ] || fail "compacted before the welcome window was closed"
+[ ! -e "$appdir/PelmoraC.mdb" ] || fail "compacted before the welcome window was closed"
 
 # OK sits at the right end of the bottom strip: its centre is 46 px left of and 17 px above the
 # window's bottom right corner (Form8's layout at 15 twips per pixel).
@@ -55,16 +57,18 @@ poll 30 progress_only || fail "the progress window is not the one window left af
 sleep 0.3
 progress_only || fail "the progress window did not stay"
 running || fail "the program ended after the first start"
-[ ! -e "$work/app/PelmoraC.mdb" ] || fail "PelmoraC.mdb left after the compaction"
+[ ! -e "$appdir/PelmoraC.mdb" ] || fail "PelmoraC.mdb left after the compaction"
 version=$(printf "PRAGMA key='e2e-key';\nSELECT Options1 FROM Options ORDER BY ID LIMIT 1;\n" | sqlcipher "$db" | tail -n1)
 [ "$version" = "2010.0" ] || fail "the new database does not open with its key (read '$version')"
+mode=$(stat -c %a "$db")
+[ "$mode" = 600 ] || fail "the new database may be read by others (mode $mode)"
 kill "$app"
 wait "$app" 2>/dev/null || true
 app=
 
 echo "second start"
 hash=$(sha256sum "$db")
-"$work/app/PelmoraExp" >"$work/second.log" 2>&1 &
+"$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
 app=$!
 poll 30 visible_any || fail "nothing shown on the second start"
 # A welcome window would be the first one shown and would stay until OK; a progress window would

@@ -21,12 +21,12 @@ windows_of_size_not_launcher() {
 }
 
 # The first start writes the database and waits in the welcome window; the second goes to the tray.
-"$work/app/PelmoraExp" >"$work/first.log" 2>&1 &
+"$appdir/PelmoraExp" >"$work/first.log" 2>&1 &
 app=$!
 poll 30 xdotool search --onlyvisible --name '^Pelmora Express$' || fail "no welcome window on the first start"
 kill "$app"
 wait "$app" 2>/dev/null || true
-"$work/app/PelmoraExp" >"$work/second.log" 2>&1 &
+"$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
 app=$!
 poll 30 icon_shown || fail "no tray icon"
 
@@ -39,9 +39,9 @@ launcher_in_place || fail "the launcher is not at 850,502"
 
 # Starting the program again brings up the running copy's launcher, and that start ends.
 hide_launcher || fail "the launcher did not hide after Tools & Options"
-db_hash=$(sha256sum "$work/app/Pelmora.mdb")
+db_hash=$(sha256sum "$appdir/Pelmora.mdb")
 second_start
-[ "$(sha256sum "$work/app/Pelmora.mdb")" = "$db_hash" ] || fail "a second start changed the database"
+[ "$(sha256sum "$appdir/Pelmora.mdb")" = "$db_hash" ] || fail "a second start changed the database"
 
 launcher=$(windows_of_size 167x233 | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$launcher")"

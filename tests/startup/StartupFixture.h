@@ -22,15 +22,18 @@
 #include <QTest>
 #include <unistd.h>
 
-// Each test works in its own program folder; the program-wide state starts as at a real start.
+// Each test works in its own program folder; the program-wide state starts as at a real start. A
+// name puts the program folder, so named, inside the temporary folder.
 class ProgramFolder {
 public:
-    ProgramFolder() {
+    explicit ProgramFolder(const QString& name = {})
+        : path_(name.isEmpty() ? dir_.path() : dir_.filePath(name)) {
+        QDir().mkpath(path_);
         forms::dropAll();
         Module1::ReadOnlyMode = false;
         Module1::clearEndRequest();
         data::FaultInjection::failAtStep(0);
-        use(dir_.path());
+        use(path_);
     }
     ~ProgramFolder() {
         forms::dropAll();
@@ -49,14 +52,15 @@ public:
     // Runs the program from another folder (a read-only view of this one).
     void use(const QString& folder) { Module1::setProgramFolderForTesting(folder); }
 
-    QString path() const { return dir_.path(); }
-    QString file(const QString& name) const { return dir_.filePath(name); }
+    QString path() const { return path_; }
+    QString file(const QString& name) const { return path_ + QLatin1Char('/') + name; }
     QString database() const { return file(QStringLiteral("Pelmora.mdb")); }
     // The files of the folder, sorted.
-    QStringList files() const { return QDir(dir_.path()).entryList(QDir::Files, QDir::Name); }
+    QStringList files() const { return QDir(path_).entryList(QDir::Files, QDir::Name); }
 
 private:
     QTemporaryDir dir_;
+    QString path_;
 };
 
 // Every row of every table of the schema, as text; tables in `skip` are left out.

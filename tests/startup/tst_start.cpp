@@ -2,6 +2,7 @@
 #include "StartupFixture.h"
 #include "data/Template.h"
 #include "platform/Shell.h"
+#include "support/UnprivilegedUser.h"
 #include "windows/common/ClickLabel.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScopedDialogAnswers.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest/qtestspontaneevent.h>
+#include <optional>
+#include <sys/stat.h>
 
 using Module1::StartResult;
 
@@ -43,6 +46,7 @@ struct Welcome {
     bool compactedCopyThere = false;
     bool progressLoaded = false;
     QByteArray databaseHash;
+    int databaseMode = -1;
     QStringList rows;
 };
 
@@ -63,6 +67,7 @@ void answerWelcome(ScopedDialogAnswers& answers, Welcome& seen, const ProgramFol
         seen.compactedCopyThere = QFile::exists(folder.file(QStringLiteral("PelmoraC.mdb")));
         seen.progressLoaded = forms::isLoaded<Form9>();
         seen.databaseHash = fileHash(folder.database());
+        seen.databaseMode = fileMode(folder.database());
         seen.rows = dump(folder.database(), Module1::DbPassword);
 
         platform::shell::setOpenerForTesting([&seen](const QString& target) {
@@ -120,6 +125,9 @@ private Q_SLOTS:
         QCOMPARE(option(folder.database(), Module1::DbPassword, QStringLiteral("Options1")).toString(),
                  QStringLiteral("2010.0"));
         QCOMPARE(folder.files(), QStringList{QStringLiteral("Pelmora.mdb")});
+        // It holds passwords: only its owner may read it, before and after the compaction.
+        QCOMPARE(seen.databaseMode, 0600);
+        QCOMPARE(fileMode(folder.database()), 0600);
 
         Form9* progress = forms::find<Form9>();
         QVERIFY(progress);
@@ -206,6 +214,9 @@ private Q_SLOTS:
             << "cut" << QStringList{QStringLiteral("Unrecognized database format '%1'.")} << false;
         QTest::newRow("damaged file, empty")
             << "empty" << QStringList{QStringLiteral("Unrecognized database format '%1'.")} << false;
+        QTest::newRow("database the user may not read")
+            << "unreadable" << QStringList{QStringLiteral("Cannot open file '%1': Permission denied.")}
+            << false;
     }
     void startErrors() {
         QFETCH(QString, setup);
@@ -218,6 +229,10 @@ private Q_SLOTS:
             if (!readOnly->ok())
                 QSKIP("this machine cannot make a read-only folder");
             folder.use(readOnly->path());
+        } else if (setup == QLatin1String("unreadable")) {
+            data::Template::write(folder.database(), Module1::databasePassword());
+            QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+            QCOMPARE(::chmod(QFile::encodeName(folder.database()).constData(), 0), 0);
         } else {
             data::Template::write(folder.database(), QStringLiteral("another key"));
             if (setup == QLatin1String("cut"))
@@ -231,7 +246,14 @@ private Q_SLOTS:
         ScopedDialogAnswers answers;
         for (int i = 0; i < messages.size(); ++i)
             answers.setNextAnswer(vbOK);
+        std::optional<UnprivilegedUser> user;
+        if (setup == QLatin1String("unreadable")) {
+            user.emplace();
+            if (!user->ok())
+                QSKIP("permissions cannot be made to apply here");
+        }
         QCOMPARE(folder.start(), ended ? StartResult::Ended : StartResult::Running);
+        user.reset();
 
         const QString path = Module1::appFile(Module1::DatabaseFile);
         for (QString& m : messages)

@@ -131,9 +131,9 @@ private Q_SLOTS:
         }
     }
 
-    // A column the template does not have: that table is reported and stays empty, the rest is copied,
-    // and the backup keeps the table's rows.
-    void extraColumnInAnOldTable() {
+    // A column the template does not have: the update stops with the failure shown, the database
+    // keeps every row and its old version, and the next start offers the update again.
+    void aTableThatCannotBeCopiedStopsTheUpdate() {
         ProgramFolder folder;
         const QString key = Module1::databasePassword();
         writeUserDatabase(folder.database(), key, QStringLiteral("2008.3"));
@@ -142,25 +142,33 @@ private Q_SLOTS:
             raw.exec(QStringLiteral("ALTER TABLE Reminders ADD COLUMN Priority INTEGER"));
             raw.exec(QStringLiteral("UPDATE Reminders SET Priority = 2"));
         }
-        const QStringList rows = dump(folder.database(), key, SkipOptions);
-        QStringList withoutReminders = rows.filter(QRegularExpression(QStringLiteral("^(?!Reminders:)")));
-        QVERIFY(withoutReminders.size() < rows.size());
+        const QStringList rows = dump(folder.database(), key);
+
+        {
+            ScopedDialogAnswers answers;
+            answers.setNextAnswer(vbOK);
+            answers.setNextAnswer(vbOK);
+            QCOMPARE(folder.start(), StartResult::Running);
+            QCOMPARE(texts(answers.shown()),
+                     QStringList({Form2::UpdateQuestion,
+                                  QStringLiteral(
+                                      "The INSERT INTO statement contains the following unknown field name: "
+                                      "'Priority'. Make sure you have typed the name correctly, and try the "
+                                      "operation again.")}));
+            QCOMPARE(answers.shown()[1].buttons, int(vbOKOnly));
+        }
+        QVERIFY(!forms::isLoaded<Form9>()); // never "DataBase Updated"
+        QVERIFY(forms::isLoaded<Form2>());
+        QCOMPARE(dump(folder.database(), key), rows);
+        QCOMPARE(option(folder.database(), key, QStringLiteral("Options1")).toString(),
+                 QStringLiteral("2008.3"));
+        QCOMPARE(dump(folder.file(Backup), key, SkipOptions), dump(folder.database(), key, SkipOptions));
+        QCOMPARE(folder.files(), QStringList({QStringLiteral("Pelmora.mdb"), Backup}));
 
         ScopedDialogAnswers answers;
-        answers.setNextAnswer(vbOK);
-        answers.setNextAnswer(vbOK);
-        QCOMPARE(folder.start(), StartResult::Running);
-
-        QCOMPARE(texts(answers.shown()),
-                 QStringList(
-                     {Form2::UpdateQuestion,
-                      QStringLiteral("The INSERT INTO statement contains the following unknown field name: "
-                                     "'Priority'. Make sure you have typed the name correctly, and try the "
-                                     "operation again.")}));
-        QCOMPARE(answers.shown()[1].buttons, int(vbOKOnly));
-        QCOMPARE(dump(folder.database(), key, SkipOptions), withoutReminders);
-        QCOMPARE(dump(folder.file(Backup), key, SkipOptions), rows);
-        QCOMPARE(forms::find<Form9>()->Label1->text(), QStringLiteral("DataBase Updated"));
+        answers.setNextAnswer(vbCancel);
+        QCOMPARE(folder.start(), StartResult::Ended);
+        QCOMPARE(texts(answers.shown()), QStringList{Form2::UpdateQuestion});
     }
 
     // On a medium that cannot be written, the save of the new version text fails: the program runs on

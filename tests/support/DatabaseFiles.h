@@ -8,10 +8,21 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
+#include <sys/stat.h>
 
 inline QString connectionStringFor(const QString& path, const QString& password) {
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + path +
-           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") + password;
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
+           data::ConnectionString::value(path) +
+           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") +
+           data::ConnectionString::value(password);
+}
+
+// The permission bits of a file, or -1 when it cannot be looked at.
+inline int fileMode(const QString& path) {
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 07777);
 }
 
 inline QByteArray fileHash(const QString& path) {

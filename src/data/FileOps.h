@@ -1,0 +1,26 @@
+// File steps of the whole-file routines: private new files, modes, flushed copies, atomic replacement.
+// Failures throw DbError; a folder that may not be written reads as the read-only medium it usually is.
+#pragma once
+
+#include <QString>
+
+namespace data {
+
+class FileOps {
+public:
+    // Creates an empty file only the owner can read and write (whatever the umask); it must not exist.
+    static void createPrivate(const QString& path);
+    // The permission bits of an existing file.
+    static int mode(const QString& path);
+    static void setMode(const QString& path, int mode);
+    // Flushes a file, or a folder's entries, to the disk.
+    static void sync(const QString& path);
+    // Replaces `to` by `from` in one rename and flushes the folder, so the rename itself is on disk.
+    static void renameOver(const QString& from, const QString& to);
+    static void removeIfExists(const QString& path);
+    // A complete, flushed copy with the source's mode under the target name, or none: an old target
+    // stays until the final rename. The copy is private while it is being written.
+    static void copy(const QString& from, const QString& to);
+};
+
+} // namespace data
