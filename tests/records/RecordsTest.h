@@ -280,7 +280,7 @@ inline std::function<void(QWidget*)> answerInput(const QString& text, const QStr
 // Entry i of the description list is row i + 1 of rsAccounts, and both match a set freshly read from
 // the file with the window's filter; the row current in rsAccounts is the record shown.
 inline void verifyInStep(Form1* form) {
-    data::Recordset& rs = *form->rsAccounts;
+    data::Recordset& rs = *form->rsAccounts();
     QCOMPARE(form->ComboDescription->count(), rs.RecordCount());
     const int saved = rs.AbsolutePosition();
     QStringList fromSet;

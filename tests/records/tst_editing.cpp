@@ -134,6 +134,109 @@ private Q_SLOTS:
         QCOMPARE(secondHolders, 1);
     }
 
+    // Typing into the description box without choosing an entry (the completer fills in the rest) does
+    // not choose a record: Delete and Rename name the record shown, and change that record only.
+    void typedDescriptionIsNotAChoice_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("delete, completed") << "delete"
+                                           << "Gm";
+        QTest::newRow("delete, typed whole") << "delete"
+                                             << "Gmail";
+        QTest::newRow("rename, completed") << "rename"
+                                           << "Gm";
+        QTest::newRow("rename, no such entry") << "rename"
+                                               << "Gzz";
+        QTest::newRow("delete answered no") << "keep"
+                                            << "Gm";
+    }
+    void typedDescriptionIsNotAChoice() {
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const int accu = db::idOf(QStringLiteral("AccuWeather"));
+        const int gmail = db::idOf(QStringLiteral("Gmail"));
+        QVERIFY(accu && gmail);
+        const auto before = db::rows();
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("AccuWeather"));
+        QCOMPARE(form->shownId(), accu);
+        QLineEdit* edit = form->ComboDescription->lineEdit();
+        user::clickInto(form->ComboDescription);
+        QTest::keySequence(edit, QKeySequence::SelectAll);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+        QVERIFY(edit->text().startsWith(typed));
+        if (typed == QLatin1String("Gm"))
+            QCOMPARE(edit->text(), QStringLiteral("Gmail")); // the completer's offer
+
+        if (action == QLatin1String("rename")) {
+            answers.setNextModal(QStringLiteral("Form11"), [](QWidget* w) {
+                QCOMPARE(qobject_cast<Form11*>(w)->TextInput->text(), QStringLiteral("AccuWeather"));
+                user::answerInput(QStringLiteral("Accu Renamed"))(w);
+            });
+            user::click(form->ImageAcctsEdit[2]);
+            QCOMPARE(db::note(accu).value(QStringLiteral("Description")).toString(),
+                     QStringLiteral("Accu Renamed"));
+            QCOMPARE(db::note(gmail), before.value(gmail));
+            QCOMPARE(form->shownId(), accu);
+            QCOMPARE(form->ComboDescription->currentText(), QStringLiteral("Accu Renamed"));
+        } else {
+            answers.setNextAnswer(action == QLatin1String("keep") ? vbNo : vbYes);
+            user::click(form->ImageAcctsEdit[1]);
+            QCOMPARE(answers.shown().size(), 1);
+            QCOMPARE(answers.shown()[0].text, QStringLiteral("Are you sure you want to Delete AccuWeather?"));
+            QCOMPARE(db::note(gmail), before.value(gmail));
+            if (action == QLatin1String("keep")) {
+                QCOMPARE(db::rows(), before);
+                QCOMPARE(form->shownId(), accu);
+                QCOMPARE(form->ComboDescription->currentText(), QStringLiteral("AccuWeather"));
+            } else {
+                QVERIFY(!db::rows().contains(accu));
+                QCOMPARE(db::rows().size(), before.size() - 1);
+            }
+        }
+        VERIFY_IN_STEP(form);
+        QCOMPARE(form->TextLink->text(),
+                 db::note(form->shownId()).value(QStringLiteral("Link")).toString());
+    }
+
+    // Typed notes are stored in the record shown before a way of changing the record that takes no
+    // focus from the notes box shows the next one.
+    void typedNotesSurviveAMoveWithoutFocusChange_data() {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("find next") << "find next";
+        QTest::newRow("entry chosen by the program") << "select";
+        QTest::newRow("new") << "new";
+    }
+    void typedNotesSurviveAMoveWithoutFocusChange() {
+        QFETCH(QString, move);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QList<int> ids = db::replaceNotes(sampleNotes());
+        Form1* form = user::openRecordsWindow();
+        revealSearch(form);
+        user::typeInto(form->TextSearch, QStringLiteral("ai"));
+        QCOMPARE(form->shownId(), ids[3]); // Daily News
+        user::retype(form->TextNotes, QStringLiteral("typed, then moved on"));
+        QVERIFY(form->TextNotes->hasFocus());
+        if (move == QLatin1String("find next")) {
+            user::click(form->ImageMoveNext);
+            QCOMPARE(form->shownId(), ids[0]); // Kestrel Mail
+        } else if (move == QLatin1String("select")) {
+            form->selectDescription(0);
+            QCOMPARE(form->shownId(), ids[6]); // Aardvark Forum
+        } else {
+            // The dialog's user never leaves the notes box's window: no focus change reaches it.
+            answers.setNextModal(QStringLiteral("Form11"), user::answerInput(QStringLiteral("Zulu")));
+            user::click(form->ImageAcctsEdit[0]);
+        }
+        QCOMPARE(noteOf(ids[3]), QStringLiteral("typed, then moved on"));
+        QVERIFY(form->TextNotes->toPlainText() != QLatin1String("typed, then moved on"));
+        VERIFY_IN_STEP(form);
+    }
+
     void emptyingALinkStoresNull() {
         ProgramFolder folder;
         ScopedDialogAnswers answers;
