@@ -2,7 +2,11 @@
 #include "RecordsTest.h"
 #include "data/DbError.h"
 #include "platform/Twips.h"
+#include "windows/common/Clipboard.h"
 #include "windows/common/MsgBox.h"
+
+#include <QMimeData>
+#include <QScopeGuard>
 
 namespace {
 
@@ -149,6 +153,8 @@ private Q_SLOTS:
                                                << "Gzz";
         QTest::newRow("delete answered no") << "keep"
                                             << "Gm";
+        QTest::newRow("category filter ticked") << "filter"
+                                                << "Gm";
     }
     void typedDescriptionIsNotAChoice() {
         QFETCH(QString, action);
@@ -171,7 +177,12 @@ private Q_SLOTS:
         if (typed == QLatin1String("Gm"))
             QCOMPARE(edit->text(), QStringLiteral("Gmail")); // the completer's offer
 
-        if (action == QLatin1String("rename")) {
+        if (action == QLatin1String("filter")) {
+            // The filter takes the category of the record shown, not of the one the box offered.
+            user::click(form->CheckFilterCat);
+            QCOMPARE(form->FilterCat, QStringLiteral("Links"));
+            QCOMPARE(db::rows(), before);
+        } else if (action == QLatin1String("rename")) {
             answers.setNextModal(QStringLiteral("Form11"), [](QWidget* w) {
                 QCOMPARE(qobject_cast<Form11*>(w)->TextInput->text(), QStringLiteral("AccuWeather"));
                 user::answerInput(QStringLiteral("Accu Renamed"))(w);
@@ -198,8 +209,7 @@ private Q_SLOTS:
             }
         }
         VERIFY_IN_STEP(form);
-        QCOMPARE(form->TextLink->text(),
-                 db::note(form->shownId()).value(QStringLiteral("Link")).toString());
+        QCOMPARE(form->TextLink->text(), db::note(form->shownId()).value(QStringLiteral("Link")).toString());
     }
 
     // Typed notes are stored in the record shown before a way of changing the record that takes no
@@ -600,6 +610,35 @@ private Q_SLOTS:
         user::retype(form->TextUserID, QStringLiteral("not saved yet"));
         user::click(form->ImageUsrID);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("not saved yet"));
+    }
+
+    // The password copy is marked secret for clipboard managers and cleared after the delay, also once
+    // the window has closed; the user ID copy is plain and stays.
+    void copiedPasswordIsSecretAndCleared() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        db::replaceNotes(sampleNotes());
+        Clipboard* service = Clipboard::instance();
+        const auto delay = service->clearDelay();
+        service->setClearDelay(std::chrono::milliseconds(100));
+        const auto restore = qScopeGuard([&] { service->setClearDelay(delay); });
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+
+        user::click(form->ImageCopyPwd);
+        QCOMPARE(clipboard->text(), QStringLiteral("secret"));
+        QCOMPARE(clipboard->mimeData()->data(Clipboard::SecretHintFormat), QByteArrayLiteral("secret"));
+        user::pressCloseBox(form);
+        QTRY_COMPARE(clipboard->text(), QString());
+
+        form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+        user::click(form->ImageUsrID);
+        QCOMPARE(clipboard->text(), QStringLiteral("me"));
+        QVERIFY(!clipboard->mimeData()->hasFormat(Clipboard::SecretHintFormat));
+        QTest::qWait(250);
+        QCOMPARE(clipboard->text(), QStringLiteral("me"));
     }
 
     void closingSavesAndClearsTheFilters() {

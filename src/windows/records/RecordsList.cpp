@@ -104,6 +104,10 @@ void RecordsList::refill() {
     if (!isOpen())
         return;
     beforeMove();
+    reorder();
+}
+
+void RecordsList::reorder() {
     ++generation_;
     set_->setSort(DescriptionColumn);
     fillEntries();
@@ -181,7 +185,7 @@ int RecordsList::addNew(const QString& description) {
     }
     const int id = set_->Fields(IdColumn).Value().toInt();
     shownId_ = id;
-    refill();
+    reorder();
     return id;
 }
 
@@ -196,7 +200,7 @@ void RecordsList::rename(int id, const QString& description) {
         makeShownCurrent();
         throw;
     }
-    refill();
+    reorder();
 }
 
 void RecordsList::remove(int id) {
@@ -206,7 +210,7 @@ void RecordsList::remove(int id) {
     set_->Delete(Recordset::adAffectCurrent);
     if (id == shownId_)
         shownId_ = 0;
-    refill();
+    reorder();
 }
 
 int RecordsList::find(const QString& text, int from, bool wrap) {

@@ -83,6 +83,9 @@ private:
     void beforeMove();
     void requireOpen() const;
     void moveTo(int id);
+    // refill() without the save hook, for the operations that ran it before changing the rows (the
+    // positions of the record shown may be stale by now).
+    void reorder();
     void fillEntries();
 
     std::unique_ptr<data::Recordset> set_;
