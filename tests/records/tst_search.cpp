@@ -241,7 +241,8 @@ private Q_SLOTS:
         if (action == QLatin1String("rename")) {
             answers.setNextModal(QStringLiteral("Form11"), user::answerInput(QStringLiteral("Bank Two")));
             user::click(form->ImageAcctsEdit[2]);
-            QCOMPARE(db::note(bank).value(QStringLiteral("Description")).toString(), QStringLiteral("Bank Two"));
+            QCOMPARE(db::note(bank).value(QStringLiteral("Description")).toString(),
+                     QStringLiteral("Bank Two"));
         } else if (action == QLatin1String("rename another")) {
             user::choose(form->ComboDescription, QStringLiteral("Insurance"));
             answers.setNextModal(QStringLiteral("Form11"), user::answerInput(QStringLiteral("Assurance")));
@@ -258,7 +259,8 @@ private Q_SLOTS:
         VERIFY_IN_STEP(form);
         // Only accounts are listed now.
         for (int i = 0; i < form->ComboDescription->count(); ++i)
-            QCOMPARE(db::note(db::idOf(form->ComboDescription->itemText(i))).value(QStringLiteral("Category"))
+            QCOMPARE(db::note(db::idOf(form->ComboDescription->itemText(i)))
+                         .value(QStringLiteral("Category"))
                          .toString(),
                      QStringLiteral("Accounts"));
         const int shownNow = form->shownId();
