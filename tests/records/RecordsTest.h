@@ -1,6 +1,7 @@
 // A program folder with a real database for the records window, and the user's ways of driving it.
 #pragma once
 
+#include "RecordsDb.h"
 #include "app/Module1.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -34,64 +35,6 @@ inline void quietPlatformWarnings() {
         });
 }
 
-struct Note {
-    QVariant description;
-    QVariant category;
-    QVariant subCategory;
-    QVariant link;
-    QVariant userId;
-    QVariant pwd;
-    QVariant note;
-};
-
-// Twelve records of every category, each description different.
-inline QList<Note> sampleNotes() {
-    return {
-        {QStringLiteral("Kestrel Mail"),
-         QStringLiteral("Accounts"),
-         {},
-         QStringLiteral("https://mail.example/login"),
-         QStringLiteral("kes"),
-         QStringLiteral("pw1"),
-         QStringLiteral("first account")},
-        {QStringLiteral("Bank"),
-         QStringLiteral("Accounts"),
-         {},
-         QStringLiteral("https://bank.example"),
-         QStringLiteral("me"),
-         QStringLiteral("secret"),
-         {}},
-        {QStringLiteral("Weather Now"),
-         QStringLiteral("Links"),
-         QStringLiteral("Weather"),
-         QStringLiteral("https://weather.example"),
-         {},
-         {},
-         {}},
-        {QStringLiteral("Daily News"),
-         QStringLiteral("Links"),
-         QStringLiteral("News"),
-         QStringLiteral("https://news.example"),
-         {},
-         {},
-         QStringLiteral("read daily")},
-        {QStringLiteral("Editor"),
-         QStringLiteral("Shortcuts"),
-         QStringLiteral("Applications"),
-         QStringLiteral("/usr/bin/editor"),
-         {},
-         {},
-         {}},
-        {QStringLiteral("Groceries"), QStringLiteral("Notes"), {}, {}, {}, {}, QStringLiteral("milk, eggs")},
-        {QStringLiteral("Aardvark Forum"), QStringLiteral("Accounts"), {}, {}, QStringLiteral("aa"), {}, {}},
-        {QStringLiteral("Cinema"), QStringLiteral("Links"), QStringLiteral("News"), {}, {}, {}, {}},
-        {QStringLiteral("Fonts"), QStringLiteral("Shortcuts"), QStringLiteral("Folders"), {}, {}, {}, {}},
-        {QStringLiteral("Holiday"), QStringLiteral("Notes"), {}, {}, {}, {}, {}},
-        {QStringLiteral("Insurance"), QStringLiteral("Accounts"), {}, {}, {}, {}, {}},
-        {QStringLiteral("Journal"), QStringLiteral("Notes"), {}, {}, {}, {}, {}},
-    };
-}
-
 // The program folder of one test: AppPath and DbPassword point at it, with a template database.
 class ProgramFolder {
 public:
@@ -114,76 +57,6 @@ public:
 
     QTemporaryDir dir;
 };
-
-// Direct reads and writes of the file, through connections of their own.
-namespace db {
-
-inline QList<int> replaceNotes(const QList<Note>& notes) {
-    data::Connection cn;
-    cn.Open(Module1::connectionString());
-    data::Recordset rs;
-    rs.Open(QStringLiteral("Select * from Notes"), cn);
-    while (rs.RecordCount() > 0) {
-        rs.MoveFirst();
-        rs.Delete();
-    }
-    QList<int> ids;
-    for (const Note& n : notes) {
-        rs.AddNew();
-        rs.Fields(QStringLiteral("Description")).setValue(n.description);
-        rs.Fields(QStringLiteral("Category")).setValue(n.category);
-        rs.Fields(QStringLiteral("SubCategory")).setValue(n.subCategory);
-        rs.Fields(QStringLiteral("Link")).setValue(n.link);
-        rs.Fields(QStringLiteral("UserID")).setValue(n.userId);
-        rs.Fields(QStringLiteral("Pwd")).setValue(n.pwd);
-        rs.Fields(QStringLiteral("Note")).setValue(n.note);
-        rs.Update();
-        ids.append(rs.Fields(QStringLiteral("ID")).Value().toInt());
-    }
-    return ids;
-}
-
-// Every row of a table as column -> value, keyed by ID.
-inline QMap<int, QVariantMap> rows(const QString& table = QStringLiteral("Notes")) {
-    data::Connection cn;
-    cn.Open(Module1::connectionString());
-    data::Recordset rs;
-    rs.Open(QStringLiteral("Select * from ") + table, cn);
-    QMap<int, QVariantMap> out;
-    if (rs.RecordCount() == 0)
-        return out;
-    rs.MoveFirst();
-    while (!rs.Eof()) {
-        QVariantMap row;
-        for (int i = 0; i < rs.FieldCount(); ++i)
-            row.insert(rs.Fields(i).Name(), rs.Fields(i).Value());
-        out.insert(row.value(QStringLiteral("ID")).toInt(), row);
-        rs.MoveNext();
-    }
-    return out;
-}
-
-inline QVariantMap note(int id) {
-    return rows().value(id);
-}
-
-inline int idOf(const QString& description) {
-    const auto all = rows();
-    for (auto it = all.begin(); it != all.end(); ++it)
-        if (it->value(QStringLiteral("Description")).toString() == description)
-            return it.key();
-    return 0;
-}
-
-inline QStringList subCategories(const QString& categ) {
-    QStringList names;
-    for (const QVariantMap& row : rows(QStringLiteral("SubCategory")))
-        if (row.value(QStringLiteral("Categ")).toString() == categ)
-            names.append(row.value(QStringLiteral("Description")).toString());
-    return names;
-}
-
-} // namespace db
 
 namespace user {
 
@@ -280,7 +153,7 @@ inline std::function<void(QWidget*)> answerInput(const QString& text, const QStr
 // Entry i of the description list is row i + 1 of rsAccounts, and both match a set freshly read from
 // the file with the window's filter; the row current in rsAccounts is the record shown.
 inline void verifyInStep(Form1* form) {
-    data::Recordset& rs = *form->rsAccounts;
+    data::Recordset& rs = *form->rsAccounts();
     QCOMPARE(form->ComboDescription->count(), rs.RecordCount());
     const int saved = rs.AbsolutePosition();
     QStringList fromSet;

@@ -2,7 +2,11 @@
 #include "RecordsTest.h"
 #include "data/DbError.h"
 #include "platform/Twips.h"
+#include "windows/common/Clipboard.h"
 #include "windows/common/MsgBox.h"
+
+#include <QMimeData>
+#include <QScopeGuard>
 
 namespace {
 
@@ -132,6 +136,115 @@ private Q_SLOTS:
         for (const QVariantMap& row : db::rows())
             secondHolders += row.value(QStringLiteral("Note")).toString() == QLatin1String("second edit");
         QCOMPARE(secondHolders, 1);
+    }
+
+    // Typing into the description box without choosing an entry (the completer fills in the rest) does
+    // not choose a record: Delete and Rename name the record shown, and change that record only.
+    void typedDescriptionIsNotAChoice_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("delete, completed") << "delete"
+                                           << "Gm";
+        QTest::newRow("delete, typed whole") << "delete"
+                                             << "Gmail";
+        QTest::newRow("rename, completed") << "rename"
+                                           << "Gm";
+        QTest::newRow("rename, no such entry") << "rename"
+                                               << "Gzz";
+        QTest::newRow("delete answered no") << "keep"
+                                            << "Gm";
+        QTest::newRow("category filter ticked") << "filter"
+                                                << "Gm";
+    }
+    void typedDescriptionIsNotAChoice() {
+        QFETCH(QString, action);
+        QFETCH(QString, typed);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const int accu = db::idOf(QStringLiteral("AccuWeather"));
+        const int gmail = db::idOf(QStringLiteral("Gmail"));
+        QVERIFY(accu && gmail);
+        const auto before = db::rows();
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("AccuWeather"));
+        QCOMPARE(form->shownId(), accu);
+        QLineEdit* edit = form->ComboDescription->lineEdit();
+        user::clickInto(form->ComboDescription);
+        QTest::keySequence(edit, QKeySequence::SelectAll);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QTest::keyClicks(edit, typed);
+        QVERIFY(edit->text().startsWith(typed));
+        if (typed == QLatin1String("Gm"))
+            QCOMPARE(edit->text(), QStringLiteral("Gmail")); // the completer's offer
+
+        if (action == QLatin1String("filter")) {
+            // The filter takes the category of the record shown, not of the one the box offered.
+            user::click(form->CheckFilterCat);
+            QCOMPARE(form->FilterCat, QStringLiteral("Links"));
+            QCOMPARE(db::rows(), before);
+        } else if (action == QLatin1String("rename")) {
+            answers.setNextModal(QStringLiteral("Form11"), [](QWidget* w) {
+                QCOMPARE(qobject_cast<Form11*>(w)->TextInput->text(), QStringLiteral("AccuWeather"));
+                user::answerInput(QStringLiteral("Accu Renamed"))(w);
+            });
+            user::click(form->ImageAcctsEdit[2]);
+            QCOMPARE(db::note(accu).value(QStringLiteral("Description")).toString(),
+                     QStringLiteral("Accu Renamed"));
+            QCOMPARE(db::note(gmail), before.value(gmail));
+            QCOMPARE(form->shownId(), accu);
+            QCOMPARE(form->ComboDescription->currentText(), QStringLiteral("Accu Renamed"));
+        } else {
+            answers.setNextAnswer(action == QLatin1String("keep") ? vbNo : vbYes);
+            user::click(form->ImageAcctsEdit[1]);
+            QCOMPARE(answers.shown().size(), 1);
+            QCOMPARE(answers.shown()[0].text, QStringLiteral("Are you sure you want to Delete AccuWeather?"));
+            QCOMPARE(db::note(gmail), before.value(gmail));
+            if (action == QLatin1String("keep")) {
+                QCOMPARE(db::rows(), before);
+                QCOMPARE(form->shownId(), accu);
+                QCOMPARE(form->ComboDescription->currentText(), QStringLiteral("AccuWeather"));
+            } else {
+                QVERIFY(!db::rows().contains(accu));
+                QCOMPARE(db::rows().size(), before.size() - 1);
+            }
+        }
+        VERIFY_IN_STEP(form);
+        QCOMPARE(form->TextLink->text(), db::note(form->shownId()).value(QStringLiteral("Link")).toString());
+    }
+
+    // Typed notes are stored in the record shown before a way of changing the record that takes no
+    // focus from the notes box shows the next one.
+    void typedNotesSurviveAMoveWithoutFocusChange_data() {
+        QTest::addColumn<QString>("move");
+        QTest::newRow("find next") << "find next";
+        QTest::newRow("entry chosen by the program") << "select";
+        QTest::newRow("new") << "new";
+    }
+    void typedNotesSurviveAMoveWithoutFocusChange() {
+        QFETCH(QString, move);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QList<int> ids = db::replaceNotes(sampleNotes());
+        Form1* form = user::openRecordsWindow();
+        revealSearch(form);
+        user::typeInto(form->TextSearch, QStringLiteral("ai"));
+        QCOMPARE(form->shownId(), ids[3]); // Daily News
+        user::retype(form->TextNotes, QStringLiteral("typed, then moved on"));
+        QVERIFY(form->TextNotes->hasFocus());
+        if (move == QLatin1String("find next")) {
+            user::click(form->ImageMoveNext);
+            QCOMPARE(form->shownId(), ids[0]); // Kestrel Mail
+        } else if (move == QLatin1String("select")) {
+            form->selectDescription(0);
+            QCOMPARE(form->shownId(), ids[6]); // Aardvark Forum
+        } else {
+            // The dialog's user never leaves the notes box's window: no focus change reaches it.
+            answers.setNextModal(QStringLiteral("Form11"), user::answerInput(QStringLiteral("Zulu")));
+            user::click(form->ImageAcctsEdit[0]);
+        }
+        QCOMPARE(noteOf(ids[3]), QStringLiteral("typed, then moved on"));
+        QVERIFY(form->TextNotes->toPlainText() != QLatin1String("typed, then moved on"));
+        VERIFY_IN_STEP(form);
     }
 
     void emptyingALinkStoresNull() {
@@ -497,6 +610,35 @@ private Q_SLOTS:
         user::retype(form->TextUserID, QStringLiteral("not saved yet"));
         user::click(form->ImageUsrID);
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("not saved yet"));
+    }
+
+    // The password copy is marked secret for clipboard managers and cleared after the delay, also once
+    // the window has closed; the user ID copy is plain and stays.
+    void copiedPasswordIsSecretAndCleared() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        db::replaceNotes(sampleNotes());
+        Clipboard* service = Clipboard::instance();
+        const auto delay = service->clearDelay();
+        service->setClearDelay(std::chrono::milliseconds(100));
+        const auto restore = qScopeGuard([&] { service->setClearDelay(delay); });
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+
+        user::click(form->ImageCopyPwd);
+        QCOMPARE(clipboard->text(), QStringLiteral("secret"));
+        QCOMPARE(clipboard->mimeData()->data(Clipboard::SecretHintFormat), QByteArrayLiteral("secret"));
+        user::pressCloseBox(form);
+        QTRY_COMPARE(clipboard->text(), QString());
+
+        form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+        user::click(form->ImageUsrID);
+        QCOMPARE(clipboard->text(), QStringLiteral("me"));
+        QVERIFY(!clipboard->mimeData()->hasFormat(Clipboard::SecretHintFormat));
+        QTest::qWait(250);
+        QCOMPARE(clipboard->text(), QStringLiteral("me"));
     }
 
     void closingSavesAndClearsTheFilters() {

@@ -2,6 +2,7 @@
 #include "RecordsTest.h"
 #include "platform/Twips.h"
 #include "windows/common/ClickLabel.h"
+#include "windows/common/MsgBox.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -94,6 +95,47 @@ private Q_SLOTS:
         user::click(form->ImageAcctsEdit[1]);
         user::click(form->ImageAcctsEdit[2]);
         QVERIFY(answers.shown().isEmpty());
+    }
+
+    // The window opened without its data: every control leaves it alone instead of failing.
+    void windowWithoutItsData_data() {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("file missing") << "missing";
+        QTest::newRow("file not a database") << "garbage";
+    }
+    void windowWithoutItsData() {
+        QFETCH(QString, damage);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QString path = Module1::appFile(Module1::DatabaseFile);
+        QVERIFY(QFile::remove(path));
+        if (damage == QLatin1String("garbage")) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray(4096, 'x'));
+        }
+        answers.setNextAnswer(vbOK); // the load's message
+        Form1* form = user::openRecordsWindow();
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(form->ComboDescription->count(), 0);
+        // New says why it cannot add; nothing else has anything to act on.
+        answers.setNextModal(QStringLiteral("Form11"), user::answerInput(QStringLiteral("Fresh")));
+        answers.setNextAnswer(vbOK);
+        user::click(form->ImageAcctsEdit[0]);
+        QCOMPARE(answers.shown().size(), 3);
+        QCOMPARE(answers.shown()[2].text, data::ErrorText::ObjectClosed);
+        QCOMPARE(form->shownId(), 0);
+        user::click(form->ImageAcctsEdit[1]);
+        user::click(form->ImageAcctsEdit[2]);
+        user::click(form->ImageMoveNext);
+        user::click(form->CheckFilterCat);
+        user::click(form->CheckFilterSubCat);
+        user::retype(form->TextNotes, QStringLiteral("goes nowhere"));
+        user::leaveTo(form->TextLink);
+        form->selectDescription(0);
+        QCOMPARE(answers.shown().size(), 3);
+        user::pressCloseBox(form);
+        QVERIFY(!forms::isLoaded<Form1>());
     }
 
     void choosingARecordShowsIt() {

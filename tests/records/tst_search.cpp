@@ -214,6 +214,85 @@ private Q_SLOTS:
         VERIFY_IN_STEP(form);
     }
 
+    // Under the category filter the record shown is given another category, so it no longer passes;
+    // then a record is renamed or deleted. The list and the set stay in step, the box names the record
+    // shown, and the next edit lands in it.
+    void recordLeavingTheFilter_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("rename it") << "rename";
+        QTest::newRow("delete another") << "delete";
+        QTest::newRow("rename another") << "rename another";
+    }
+    void recordLeavingTheFilter() {
+        QFETCH(QString, action);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        db::replaceNotes(sampleNotes());
+        const int bank = db::idOf(QStringLiteral("Bank"));
+        const int insurance = db::idOf(QStringLiteral("Insurance"));
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Kestrel Mail"));
+        user::click(form->CheckFilterCat);
+        QCOMPARE(form->ComboDescription->count(), 4);
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+        user::choose(form->ComboCategory, QStringLiteral("Links"));
+        QCOMPARE(db::note(bank).value(QStringLiteral("Category")).toString(), QStringLiteral("Links"));
+
+        if (action == QLatin1String("rename")) {
+            answers.setNextModal(QStringLiteral("Form11"), user::answerInput(QStringLiteral("Bank Two")));
+            user::click(form->ImageAcctsEdit[2]);
+            QCOMPARE(db::note(bank).value(QStringLiteral("Description")).toString(),
+                     QStringLiteral("Bank Two"));
+        } else if (action == QLatin1String("rename another")) {
+            user::choose(form->ComboDescription, QStringLiteral("Insurance"));
+            answers.setNextModal(QStringLiteral("Form11"), user::answerInput(QStringLiteral("Assurance")));
+            user::click(form->ImageAcctsEdit[2]);
+            QCOMPARE(form->shownId(), insurance);
+            QCOMPARE(form->ComboDescription->currentText(), QStringLiteral("Assurance"));
+        } else {
+            user::choose(form->ComboDescription, QStringLiteral("Insurance"));
+            answers.setNextAnswer(vbYes);
+            user::click(form->ImageAcctsEdit[1]);
+            QVERIFY(!db::rows().contains(insurance));
+            QVERIFY(db::rows().contains(bank));
+        }
+        VERIFY_IN_STEP(form);
+        // Only accounts are listed now.
+        for (int i = 0; i < form->ComboDescription->count(); ++i)
+            QCOMPARE(db::note(db::idOf(form->ComboDescription->itemText(i)))
+                         .value(QStringLiteral("Category"))
+                         .toString(),
+                     QStringLiteral("Accounts"));
+        const int shownNow = form->shownId();
+        QVERIFY(shownNow != 0);
+        QCOMPARE(form->ComboDescription->currentText(), shown(form));
+        QCOMPARE(form->TextUserID->text(), db::note(shownNow).value(QStringLiteral("UserID")).toString());
+        user::retype(form->TextNotes, QStringLiteral("edited after"));
+        user::leaveTo(form->TextLink);
+        QCOMPARE(db::note(shownNow).value(QStringLiteral("Note")).toString(), QStringLiteral("edited after"));
+        QVERIFY(answers.shown().size() <= 1);
+    }
+
+    // Clearing the search box shows the first record, also when its description is empty.
+    void clearingTheSearchReachesANamelessRecord() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QList<int> ids = db::replaceNotes(
+            {{QStringLiteral("Named"), QStringLiteral("Notes"), {}, {}, {}, {}, QStringLiteral("n")},
+             {QVariant(), QStringLiteral("Notes"), {}, {}, {}, {}, QStringLiteral("nameless")},
+             {QStringLiteral("Other"), QStringLiteral("Links"), {}, {}, {}, {}, {}}});
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, 2);
+        QCOMPARE(form->shownId(), ids[2]);
+        search(form, QStringLiteral("o"));
+        QCOMPARE(form->shownId(), ids[2]);
+        QTest::keyClick(form->TextSearch, Qt::Key_Backspace);
+        QCOMPARE(form->TextSearch->text(), QString());
+        QCOMPARE(form->shownId(), ids[1]);
+        QCOMPARE(form->TextNotes->toPlainText(), QStringLiteral("nameless"));
+        VERIFY_IN_STEP(form);
+    }
+
     // A category typed into the box that no record has: the list empties with the set, and unticking
     // brings every record back.
     void filterThatNoRecordPasses() {
@@ -224,7 +303,7 @@ private Q_SLOTS:
         user::choose(form->ComboDescription, QStringLiteral("Holiday"));
         user::retype(form->ComboCategory, QStringLiteral("Recipes"));
         user::click(form->CheckFilterCat);
-        QCOMPARE(form->rsAccounts->RecordCount(), 0);
+        QCOMPARE(form->rsAccounts()->RecordCount(), 0);
         QCOMPARE(form->ComboDescription->count(), 0);
         QCOMPARE(form->shownId(), 0);
         QCOMPARE(form->LabelButtom->text(), QString());

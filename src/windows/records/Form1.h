@@ -10,6 +10,7 @@
 #include <QRect>
 #include <memory>
 
+class RecordsList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -19,8 +20,8 @@ class QPushButton;
 class QTimer;
 
 // Shown, the editor of the records of table Notes; loaded hidden, the data source of the flyouts.
-// Entry i of ComboDescription is always row i + 1 of rsAccounts, and every write goes to the record
-// whose fields are shown (shownId()), whatever moved rsAccounts in between.
+// The records, the entries of ComboDescription and the record shown are kept in step by records();
+// every write goes to the record whose fields are shown, whatever moved rsAccounts in between.
 class Form1 : public Form {
     Q_OBJECT
 
@@ -95,17 +96,19 @@ public:
 
     // Data
     data::Connection cnAccounts;
-    std::unique_ptr<data::Recordset> rsAccounts;
-    std::unique_ptr<data::Recordset> rsAccountsDescrip;
     std::unique_ptr<data::Recordset> rsAccountsSubCategoryList;
     QString FilterCat;
     QString FilterSubCat;
     bool bAddingRec = false;
 
+    // The records the window walks through, the description list's entries and the record shown.
+    RecordsList* records() const { return records_; }
+    // The records as a set; null until the window has read them.
+    data::Recordset* rsAccounts() const;
     // ID of the record whose fields are shown; 0 when none is.
-    int shownId() const { return shownId_; }
-    // The filter rsAccounts and rsAccountsDescrip share: the last non-empty of the category filter,
-    // the requested category, the subcategory filter and the requested subcategory.
+    int shownId() const;
+    // The filter of the records: the last non-empty of the category filter, the requested category,
+    // the subcategory filter and the requested subcategory.
     QString recordsFilter() const;
 
     void prsAccountsLoad();
@@ -152,28 +155,25 @@ private:
     void paintRamps();
     void setFieldsEnabled(bool enabled);
     bool hasRecords() const;
-    int currentRowId() const;
-    bool makeShownCurrent();
-    // Re-sorts rsAccounts after its order may have changed and makes record id current again,
-    // with the list entry that stands for it selected (no Click).
-    void resyncTo(int id);
     void showPosition();
     void showNoRecord();
-    void leaveSubCategoryEdit();
+    // Shows the first record, or an empty window when there is none.
+    void showFirstOrNone();
+    // The description box names the record shown again; typing without a choice is dropped.
+    void settleDescriptionBox();
     QString askInput(const QString& prompt, const QString& valueName, const QString& startText, bool withType,
                      int* type);
     // The category of the lists from the filter in force on the subcategory set.
     void keepListCategory();
-    // Searches from the current row (with wrap-around for Find Next), shows the match and returns its
-    // position, 0 for none.
-    int findAndShow(bool fromNext);
-    void fillDescripList(data::Recordset& rs);
+    // Searches from an entry (with wrap-around for Find Next), shows the match and returns its entry,
+    // -1 for none.
+    int findAndShow(int from, bool wrap);
 
-    int shownId_ = 0;
-    // Counts the changes of rsAccounts' rows or order, so a search knows whether its last result holds.
-    int setGeneration_ = 0;
+    RecordsList* records_;
+    // The four text boxes hold typing not yet stored.
+    bool boxesEdited_ = false;
     QString lastSearch_;
     int lastSearchGeneration_ = -1;
-    int lastMatch_ = 0;
+    int lastMatch_ = -1;
     bool saving_ = false;
 };

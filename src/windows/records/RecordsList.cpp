@@ -1,0 +1,255 @@
+#include "windows/records/RecordsList.h"
+
+#include "data/Connection.h"
+#include "data/DbError.h"
+#include "windows/records/Quoted.h"
+
+#include <QScopedValueRollback>
+#include <optional>
+
+using data::DbError;
+using data::Recordset;
+
+namespace {
+
+const QString NotesSource = QStringLiteral("Select * from Notes");
+const QString DescriptionColumn = QStringLiteral("Description");
+const QString IdColumn = QStringLiteral("ID");
+
+} // namespace
+
+RecordsList::RecordsList(QObject* parent) : QAbstractListModel(parent) {}
+
+RecordsList::~RecordsList() = default;
+
+bool RecordsList::isOpen() const {
+    return set_ && set_->State() == Recordset::adStateOpen;
+}
+
+bool RecordsList::hasRecords() const {
+    return isOpen() && !entries_.isEmpty();
+}
+
+int RecordsList::idAt(int entry) const {
+    return entry >= 0 && entry < int(ids_.size()) ? ids_[entry] : 0;
+}
+
+int RecordsList::entryOf(int id) const {
+    if (id == 0)
+        return -1;
+    for (int i = 0; i < int(ids_.size()); ++i)
+        if (ids_[i] == id)
+            return i;
+    return -1;
+}
+
+void RecordsList::beforeMove() {
+    if (!beforeMove_ || inBeforeMove_)
+        return;
+    const QScopedValueRollback<bool> busy(inBeforeMove_, true);
+    beforeMove_();
+}
+
+void RecordsList::requireOpen() const {
+    if (!isOpen())
+        throw DbError(DbError::Kind::Usage, data::ErrorText::ObjectClosed);
+}
+
+void RecordsList::load(const data::Connection& connection, const QString& filter) {
+    beforeMove();
+    // Built aside and taken over whole: a failure leaves the list and the set as they were.
+    auto set = std::make_unique<Recordset>();
+    set->setCursorLocation(Recordset::adUseClient);
+    set->Open(NotesSource, connection, Recordset::adOpenKeyset, Recordset::adLockOptimistic,
+              Recordset::adCmdUnknown);
+    set->setSort(DescriptionColumn);
+    set->setFilter(0);
+    if (!filter.isEmpty())
+        set->setFilter(filter);
+    set_ = std::move(set);
+    shownId_ = 0;
+    shownEntry_ = -1;
+    ++generation_;
+    fillEntries();
+}
+
+void RecordsList::fillEntries() {
+    QStringList entries;
+    std::vector<int> ids;
+    if (isOpen() && set_->RecordCount() > 0) {
+        entries.reserve(set_->RecordCount());
+        ids.reserve(set_->RecordCount());
+        const data::Field description = set_->Fields(DescriptionColumn);
+        const data::Field id = set_->Fields(IdColumn);
+        set_->MoveFirst();
+        // A record without a description still gets its (empty) entry, so entries and rows stay in step.
+        while (!set_->Eof()) {
+            entries.append(description.Value().toString());
+            ids.push_back(id.Value().toInt());
+            set_->MoveNext();
+        }
+        set_->MoveFirst();
+    }
+    // An empty list that stays empty is left alone: the box keeps the text it shows.
+    if (entries.isEmpty() && entries_.isEmpty())
+        return;
+    // One reset for the whole list: no signal per entry.
+    beginResetModel();
+    entries_ = std::move(entries);
+    ids_ = std::move(ids);
+    endResetModel();
+}
+
+void RecordsList::refill() {
+    if (!isOpen())
+        return;
+    beforeMove();
+    reorder();
+}
+
+void RecordsList::reorder() {
+    ++generation_;
+    set_->setSort(DescriptionColumn);
+    fillEntries();
+    shownEntry_ = entryOf(shownId_);
+    if (shownEntry_ < 0)
+        shownId_ = 0;
+    else
+        set_->setAbsolutePosition(shownEntry_ + 1);
+}
+
+void RecordsList::show(int entry) {
+    requireOpen();
+    if (entry < 0 || entry >= count())
+        throw DbError(DbError::Kind::Usage, data::ErrorText::OutOfRange);
+    beforeMove();
+    set_->setAbsolutePosition(entry + 1);
+    shownEntry_ = entry;
+    shownId_ = ids_[entry];
+}
+
+void RecordsList::showNone() {
+    beforeMove();
+    shownId_ = 0;
+    shownEntry_ = -1;
+}
+
+bool RecordsList::makeShownCurrent() {
+    if (shownId_ == 0 || !hasRecords())
+        return false;
+    if (set_->AbsolutePosition() != shownEntry_ + 1)
+        set_->setAbsolutePosition(shownEntry_ + 1);
+    return true;
+}
+
+bool RecordsList::writeShown(const QList<QPair<QString, QVariant>>& values) {
+    if (!makeShownCurrent())
+        return false;
+    std::optional<DbError> failure;
+    for (const auto& [column, value] : values) {
+        try {
+            set_->Fields(column).setValue(value);
+        } catch (const DbError& e) {
+            if (!failure)
+                failure = e;
+        }
+    }
+    try {
+        set_->Update();
+    } catch (const DbError& e) {
+        if (!failure)
+            failure = e;
+    }
+    if (failure)
+        throw *failure;
+    return true;
+}
+
+void RecordsList::moveTo(int id) {
+    const int entry = entryOf(id);
+    if (entry < 0)
+        throw DbError(DbError::Kind::Usage, data::ErrorText::NoCurrentRecord);
+    set_->setAbsolutePosition(entry + 1);
+}
+
+int RecordsList::addNew(const QString& description) {
+    requireOpen();
+    beforeMove();
+    set_->AddNew();
+    try {
+        set_->Fields(DescriptionColumn).setValue(description);
+        set_->Update();
+    } catch (const DbError&) {
+        set_->CancelUpdate();
+        throw;
+    }
+    const int id = set_->Fields(IdColumn).Value().toInt();
+    shownId_ = id;
+    reorder();
+    return id;
+}
+
+void RecordsList::rename(int id, const QString& description) {
+    requireOpen();
+    beforeMove();
+    moveTo(id);
+    set_->Fields(DescriptionColumn).setValue(description);
+    try {
+        set_->Update();
+    } catch (const DbError&) {
+        makeShownCurrent();
+        throw;
+    }
+    reorder();
+}
+
+void RecordsList::remove(int id) {
+    requireOpen();
+    beforeMove();
+    moveTo(id);
+    set_->Delete(Recordset::adAffectCurrent);
+    if (id == shownId_)
+        shownId_ = 0;
+    reorder();
+}
+
+int RecordsList::find(const QString& text, int from, bool wrap) {
+    if (!hasRecords())
+        return -1;
+    from = qMax(from, 0);
+    // Every record holds the empty text, also one whose description is empty.
+    if (text.isEmpty())
+        return from < count() ? from : (wrap ? 0 : -1);
+    const QString criterion =
+        QStringLiteral("Description Like ") + quoted(QLatin1Char('*') + text + QLatin1Char('*'));
+    int found = -1;
+    const auto search = [&](int start) {
+        try {
+            set_->setAbsolutePosition(start + 1);
+            set_->Find(criterion);
+            const int position = set_->AbsolutePosition();
+            if (position > 0)
+                found = position - 1;
+        } catch (const DbError&) {
+        }
+    };
+    if (from < count())
+        search(from);
+    if (found < 0 && wrap && from > 0)
+        search(0);
+    try {
+        makeShownCurrent();
+    } catch (const DbError&) {
+    }
+    return found;
+}
+
+int RecordsList::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : count();
+}
+
+QVariant RecordsList::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= count() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return entries_.at(index.row());
+}
