@@ -253,27 +253,6 @@ private Q_SLOTS:
         Q_UNUSED(ids);
     }
 
-    void rightEdgePlacement_data() {
-        QTest::addColumn<QSize>("screen");
-        QTest::addColumn<double>("tpp");
-        QTest::addColumn<QRect>("expected");
-        // (28800 - 4035 - 100) / 15 = 1644.33; (8100 - 2805) / 15 = 353
-        QTest::newRow("1920x1080 at 96 dpi") << QSize(1920, 1080) << 15.0 << QRect(1644, 353, 269, 374);
-        // (19200 - 4135) / 15 = 1004.33; (5760 - 2805) / 15 = 197
-        QTest::newRow("1280x768 at 96 dpi") << QSize(1280, 768) << 15.0 << QRect(1004, 197, 269, 374);
-        // (28800 - 4135) / 12 = 2055.4; (8100 - 2805) / 12 = 441.25; 4035 / 12 = 336.25; 5610 / 12 = 467.5
-        QTest::newRow("2400x1350 at 120 dpi") << QSize(2400, 1350) << 12.0 << QRect(2055, 441, 336, 468);
-    }
-    void rightEdgePlacement() {
-        QFETCH(QSize, screen);
-        QFETCH(double, tpp);
-        QFETCH(QRect, expected);
-        QCOMPARE(Form1::rightEdgeGeometry(screen.width() * tpp, screen.height() * tpp,
-                                          Form1::ClientWidth + Form1::FrameWidth,
-                                          Form1::ClientHeight + Form1::FrameHeight, tpp, tpp),
-                 expected);
-    }
-
     void launcherOpensAFreshWindowAtTheRightEdge() {
         ProgramFolder folder;
         ScopedDialogAnswers answers;
@@ -285,12 +264,12 @@ private Q_SLOTS:
         QVERIFY(form->isVisible());
         QVERIFY(form->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(!form->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        // Its outer frame 100 twips from the right edge of the screen, vertically centred (to the pixel).
         const double tpp = platform::twips::perPixel();
-        const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
-        const QRect place = Form1::rightEdgeGeometry(screen.width() * tpp, screen.height() * tpp,
-                                                     Form1::ClientWidth + Form1::FrameWidth,
-                                                     Form1::ClientHeight + Form1::FrameHeight, tpp, tpp);
-        QCOMPARE(form->pos(), place.topLeft());
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect frame = form->frameGeometry();
+        QVERIFY(qAbs((screen.right() - frame.right()) * tpp - 100) <= tpp);
+        QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
         QCOMPARE(form->size(), QSize(platform::twips::toPixels(Form1::ClientWidth),
                                      platform::twips::toPixels(Form1::ClientHeight)));
         // Opened without a requested category, it lists every record.

@@ -82,6 +82,21 @@ private Q_SLOTS:
         w.move(400, 400);
         QTRY_COMPARE(w.frameGeometry().topLeft(), QPoint(50, 60));
     }
+
+    // A window placed once counts its frame as the window manager draws it, then goes where it is moved.
+    void placedOnceWindowCanBeMoved() {
+        QWidget w;
+        w.resize(100, 80);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(!placement::frameMargins(&w).isNull()); // the offscreen platform draws a frame too
+        FramePin::placeOnce(
+            &w, [](const QMargins& frame) { return QRect(QPoint(300 - frame.left(), 200), QSize()); });
+        QTRY_COMPARE(w.frameGeometry().topLeft(), QPoint(300 - placement::frameMargins(&w).left(), 200));
+        w.move(10, 10);
+        QTest::qWait(50);
+        QCOMPARE(w.frameGeometry().topLeft(), QPoint(10, 10));
+    }
 };
 
 QTEST_MAIN(TestPlacement)

@@ -17,6 +17,9 @@ public:
 
     // Pins the window (replacing an earlier pin) and moves its frame there now.
     static void pin(QWidget* window, Place place);
+    // Places the window the same way, but only until the window manager's frame is counted; the user
+    // may move it afterwards.
+    static void placeOnce(QWidget* window, Place place);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,5 +31,6 @@ private:
     QWidget* window_;
     Place place_;
     bool queued_ = false;
+    bool once_ = false;
     int misses_ = 0; // corrections in a row that did not hold (a manager that keeps its own place)
 };

@@ -7,6 +7,7 @@
 #include "windows/common/ControlArray.h"
 #include "windows/common/Form.h"
 
+#include <QMargins>
 #include <QRect>
 #include <memory>
 
@@ -30,8 +31,7 @@ public:
     static constexpr int ClientHeight = 5220;    // twips
     static constexpr int SearchLeft = 1695;      // twips, left edge of TextSearch in the toolbar
     static constexpr int HideSearchBelow = 1000; // twips from the top of the inside
-    // The fixed single border around the inside: the outer size is what placement and the
-    // background ramp count with.
+    // The fixed single border around the inside: the outer height the background ramp counts with.
     static constexpr int FrameWidth = 120;
     static constexpr int FrameHeight = 390;
 
@@ -44,10 +44,9 @@ public:
     // The launcher's records item: a freshly loaded window at the right edge of the screen,
     // vertically centred, topmost, shown without taking the focus.
     static Form1* showAtRightEdge();
-    // Where that puts a window of the given outer size (twips) on a screen of the given size
-    // (twips), in pixels.
-    static QRect rightEdgeGeometry(double screenWidth, double screenHeight, double windowWidth,
-                                   double windowHeight, double twipsPerPixelX, double twipsPerPixelY);
+    // Where that puts the window's outer frame, given the frame the window manager adds (pixels): on
+    // the screen that holds the pointer, 100 twips from its right edge, vertically centred.
+    static QRect rightEdgeFrame(const QMargins& frame);
 
     // Toolbar
     ClickLabel* picToolBar;

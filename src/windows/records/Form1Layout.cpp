@@ -2,7 +2,9 @@
 #include "platform/DoEvents.h"
 #include "platform/Twips.h"
 #include "windows/common/Forms.h"
+#include "windows/common/FramePin.h"
 #include "windows/common/GreyRamp.h"
+#include "windows/common/ScreenPlacement.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/records/Form1.h"
@@ -362,12 +364,11 @@ void Form1::paintRamps() {
 
 // ---- Placement by the launcher
 
-QRect Form1::rightEdgeGeometry(double screenWidth, double screenHeight, double windowWidth,
-                               double windowHeight, double twipsPerPixelX, double twipsPerPixelY) {
-    using platform::twips::toPixels;
-    return QRect(toPixels(screenWidth - windowWidth - 100, twipsPerPixelX),
-                 toPixels(screenHeight / 2 - windowHeight / 2, twipsPerPixelY),
-                 toPixels(windowWidth, twipsPerPixelX), toPixels(windowHeight, twipsPerPixelY));
+QRect Form1::rightEdgeFrame(const QMargins& frame) {
+    const double tpp = platform::twips::perPixel();
+    return placement::outerFrame(placement::screenAreaAtPointer(), tpp, tpp,
+                                 QSizeF(ClientWidth, ClientHeight), frame,
+                                 placement::Rule{100, placement::Vertical::Centred});
 }
 
 Form1* Form1::showAtRightEdge() {
@@ -375,14 +376,8 @@ Form1* Form1::showAtRightEdge() {
     forms::unload<Form1>();
     doEvents();
     Form1* form = forms::get<Form1>();
-    const double tpp = platform::twips::perPixel();
-    QSize screen(1024, 768);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        screen = s->geometry().size();
-    const QRect place = rightEdgeGeometry(screen.width() * tpp, screen.height() * tpp,
-                                          ClientWidth + FrameWidth, ClientHeight + FrameHeight, tpp, tpp);
     form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
-    form->move(place.topLeft());
+    FramePin::placeOnce(form, [](const QMargins& frame) { return rightEdgeFrame(frame); });
     form->show();
     form->raise();
     form->activateWindow();
