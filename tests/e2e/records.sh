@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The records window in the real program, used with the mouse and the keyboard: notes typed and then
+# left by a click on Find Next land in the record they were typed for, and a Delete after typing part
+# of another description into the description box deletes the record the question names.
+# Usage: records.sh <path of the built PelmoraExp>
+set -euo pipefail
+tools=sqlcipher
+. "$(dirname "$0")/desktop.sh"
+
+query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
+records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | head -n1; }
+question_shown() { xdotool search --onlyvisible --name '^PelmoraExp$' >/dev/null; }
+# Clicks at a point of the records window given in twips from the top left of its inside.
+click_at() {
+    eval "$(xdotool getwindowgeometry --shell "$(records_window)")"
+    xdotool mousemove $((X + $1 / 15)) $((Y + $2 / 15)) click 1
+    sleep 0.3
+}
+
+"$appdir/PelmoraExp" >"$work/first.log" 2>&1 &
+app=$!
+poll 30 xdotool search --onlyvisible --name '^Pelmora Express$' || fail "no welcome window on the first start"
+kill "$app"
+wait "$app" 2>/dev/null || true
+"$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
+app=$!
+poll 30 eval '[ -n "$(windows_of_size icon)" ]' || fail "no tray icon"
+icon=$(windows_of_size icon | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
+
+# "Pelmora", the records item, 100 twips down the launcher.
+launcher=$(windows_of_size 167x233 | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$launcher")"
+xdotool mousemove $((X + 660 / 15 + 20)) $((Y + 100 / 15 + 8)) click 1
+poll 20 records_window || fail "the records item did not open the records window"
+sleep 0.5
+
+# Search "Weather": AccuWeather is shown. The search box shows when the pointer passes over its place.
+click_at 2400 200
+click_at 2400 200
+xdotool type --delay 30 "Weather"
+# Notes typed into AccuWeather, then Find Next (an image: the notes box keeps the focus).
+click_at 2000 4500
+xdotool type --delay 20 "note typed for AccuWeather"
+click_at 3390 210
+sleep 0.5
+[ "$(query "SELECT Note FROM Notes WHERE Description='AccuWeather';")" = "note typed for AccuWeather" ] ||
+    fail "the notes typed before Find Next were not stored in AccuWeather"
+
+# Weather.com is shown now. "Gm" typed into the description box (its completer offers Gmail), then
+# Delete: the record the question names, the one shown, is deleted, and Gmail stays.
+click_at 2000 1020
+xdotool key ctrl+a
+xdotool type --delay 50 "Gm"
+sleep 0.3
+click_at 645 210
+poll 3 question_shown || click_at 645 210
+poll 10 question_shown || fail "Delete asked nothing"
+xdotool key Return
+sleep 0.5
+[ "$(query "SELECT COUNT(*) FROM Notes WHERE Description='Weather.com';")" = 0 ] ||
+    fail "the record shown, Weather.com, was not deleted"
+[ "$(query "SELECT COUNT(*) FROM Notes WHERE Description='Gmail';")" = 1 ] || fail "Gmail was deleted"
+[ "$(query "SELECT COUNT(*) FROM Notes;")" = 15 ] || fail "more than one record was deleted"
+echo "PASS"
