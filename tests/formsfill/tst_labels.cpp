@@ -190,7 +190,8 @@ private slots:
         Form7* form = user::openFormsFill();
         QVERIFY(form);
         user::click(form->ImageMenu);
-        while (form->ComboLblList->count() > 0) {
+        // Bounded: a list that does not shrink must fail the test, not hang it.
+        for (int n = 0; form->ComboLblList->count() > 0 && n < 18; ++n) {
             form->ComboLblList->setCurrentIndex(0);
             answers.setNextAnswer(vbYes);
             user::click(form->ImageLblsListEdit[1]);
