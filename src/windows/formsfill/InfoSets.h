@@ -1,0 +1,82 @@
+// The information sets of the Forms Fill window: the sets in title order, their title list and the set shown.
+#pragma once
+
+#include "data/Connection.h"
+#include "data/Recordset.h"
+
+#include <QList>
+#include <QPair>
+#include <QStringList>
+#include <QVariant>
+#include <memory>
+#include <optional>
+
+// Owns the recordset of the sets (sorted by title, optionally only the sets linked to one record) and
+// the title entries built from it: entry n is always row n + 1. Every change of the rows or of their
+// order refills both sides together, and the set shown is kept by its ID, so a write always lands in
+// the set whose boxes are on screen, wherever a search or a failed step left the recordset.
+class InfoSets {
+public:
+    static constexpr int IdColumn = 0;
+    static constexpr int TitleColumn = 1;
+    static constexpr int FirstIndex = 2; // control index of the first row of boxes
+    static constexpr int LastIndex = 17;
+    static constexpr int LinkColumn = 34;
+    // The boxes with control index i show the label at 2i - 2 and the value at 2i - 1.
+    static constexpr int labelColumn(int index) { return 2 * index - 2; }
+    static constexpr int valueColumn(int index) { return 2 * index - 1; }
+
+    // "Select * from FrmFill" on cn, sorted by title; with linkedTo, only the sets whose ALRecID is
+    // that record's ID. The first set is shown. Throws DbError.
+    void open(const data::Connection& cn, std::optional<int> linkedTo);
+    void close();
+    bool isOpen() const;
+
+    int count() const; // 0 while closed
+    const QStringList& titles() const { return titles_; }
+    std::optional<int> linkedTo() const { return linkedTo_; }
+    data::Recordset* recordset() const { return rs_.get(); }
+
+    // ID of the set shown; 0 when none is.
+    int shownId() const { return shownId_; }
+    // Its title entry, -1 when none is shown.
+    int shownEntry() const;
+    // Shows the set of title entry n. Throws DbError when there is no such entry.
+    void select(int entry);
+    // Moves the recordset onto the set shown; false when none is shown or it is gone.
+    bool makeShownCurrent();
+    // A column of the set shown (Null when none is shown).
+    QVariant shownValue(int column);
+
+    // Writes (column, value) pairs into the set shown, only the columns whose stored value differs, in
+    // one update. A value a column cannot hold is left out and the others are still stored. Returns the
+    // first failure's description, empty when everything was stored or there was nothing to store.
+    QString write(const QList<QPair<int, QVariant>>& columns);
+
+    // Adds a set with this title (linked to a record when given) and shows it. Throws DbError; nothing
+    // is added then.
+    int add(const QString& title, std::optional<int> linkTo = std::nullopt);
+    // Deletes the set shown; the first set by title is shown afterwards, or none. Throws DbError.
+    void removeShown();
+    // Gives the set shown a new title; it stays shown at its new place. Throws DbError.
+    void rename(const QString& title);
+    // Links the set shown to a record. Throws DbError.
+    void link(int recordId);
+
+    // The first set whose title contains text, searching from the first set (next: from the set after
+    // the one shown, going round to the first at the end); it is shown. Returns its entry, or -1 with
+    // the shown set unchanged.
+    int find(const QString& text, bool next);
+
+    // Sorts the rows again, rebuilds the titles from them and keeps the set shown.
+    void refill();
+
+private:
+    int currentId() const;
+    void showCurrent();
+
+    std::unique_ptr<data::Recordset> rs_;
+    QStringList titles_;
+    std::optional<int> linkedTo_;
+    int shownId_ = 0;
+};
