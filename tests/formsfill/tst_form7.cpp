@@ -541,9 +541,15 @@ private slots:
     }
 
     void placement() {
-        // 1024 x 768 pixels at 15 twips per pixel; the window's outer size 4545 x 7110 twips.
-        const QRect r = Form7::rightEdgeGeometry(15360, 11520, 4545, 7110, 15, 15);
-        QCOMPARE(r, QRect(714, 147, 303, 474));
+        // Its outer frame 100 twips from the right edge of the screen, vertically centred (to the pixel).
+        ProgramFolder folder;
+        Form7* form = user::openFormsFill();
+        QVERIFY(form);
+        const double tpp = platform::twips::perPixel();
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect frame = form->frameGeometry();
+        QVERIFY(qAbs((screen.right() - frame.right()) * tpp - 100) <= tpp);
+        QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
     }
 
     void closingClosesTheConnection() {

@@ -321,6 +321,23 @@ private Q_SLOTS:
         QVERIFY(!forms::named(QStringLiteral("Form1")));
     }
 
+    // Item 2, by a click on its caption, opens Forms Fill out of link mode; the records item closes it.
+    void formsFillItem() {
+        Form4* f = forms::get<Form4>();
+        f->show();
+        Module1::FormFillLinked = true;
+        QTest::mouseClick(f->Label7[2], Qt::LeftButton);
+        Form* sets = forms::named(QStringLiteral("Form7"));
+        QVERIFY(sets);
+        QVERIFY(sets->isVisible());
+        QVERIFY(!Module1::FormFillLinked);
+        QVERIFY(!f->isVisible());
+        f->show();
+        QTest::mouseClick(f->Label7[1], Qt::LeftButton);
+        QVERIFY(!forms::named(QStringLiteral("Form7")));
+        QVERIFY(forms::named(QStringLiteral("Form1")));
+    }
+
     void closeBoxHidesAndKeepsTheWindow() {
         Form4* f = forms::get<Form4>();
         f->show();

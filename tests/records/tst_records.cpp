@@ -3,6 +3,7 @@
 #include "platform/Twips.h"
 #include "windows/common/ClickLabel.h"
 #include "windows/common/MsgBox.h"
+#include "windows/formsfill/Form7.h"
 
 #include <QAccessible>
 #include <QLabel>
@@ -54,6 +55,34 @@ private Q_SLOTS:
         user::choose(form->ComboDescription, first + 1);
         QVERIFY(form->shownId() > firstId);
         QCOMPARE(form->LabelButtom->text(), QStringLiteral("Record %1 / 16").arg(first + 2));
+    }
+
+    // View / Link opens Forms Fill on the sets of the record shown, making one named after it, and the
+    // two windows close together.
+    void viewLinkOpensTheRecordsSets() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Form1* form = user::openRecordsWindow();
+        const int gmail = form->ComboDescription->findText(QStringLiteral("Gmail"));
+        user::choose(form->ComboDescription, gmail);
+        user::typeInto(form->TextNotes, QStringLiteral(" and more"));
+        QTest::mouseClick(form->ImageAttach, Qt::LeftButton);
+        Form7* sets = forms::find<Form7>();
+        QVERIFY(sets && sets->isVisible());
+        QVERIFY(Module1::FormFillLinked);
+        QCOMPARE(sets->ComboTitle->currentText(), QStringLiteral("Gmail"));
+        const QMap<int, QVariantMap> linked = db::rows(QStringLiteral("FrmFill"));
+        QCOMPARE(linked.size(), 1);
+        QCOMPARE(linked.first().value(QStringLiteral("ALRecID")).toInt(), db::idOf(QStringLiteral("Gmail")));
+        // What was typed into the record went with it before the other window opened.
+        QVERIFY(db::note(db::idOf(QStringLiteral("Gmail")))
+                    .value(QStringLiteral("Note"))
+                    .toString()
+                    .endsWith(QStringLiteral(" and more")));
+        QCOMPARE(form->y(), sets->y() - platform::twips::toPixels(500));
+        QVERIFY(forms::unload<Form1>());
+        QVERIFY(!forms::isLoaded<Form7>());
+        QVERIFY(!Module1::FormFillLinked);
     }
 
     void positionLabel_data() {

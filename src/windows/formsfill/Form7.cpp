@@ -5,8 +5,10 @@
 #include "platform/DoEvents.h"
 #include "platform/Twips.h"
 #include "windows/common/Forms.h"
+#include "windows/common/FramePin.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/MsgBox.h"
+#include "windows/common/ScreenPlacement.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 
@@ -397,12 +399,11 @@ void Form7::buildMessagePanel() {
 
 // ---- Opening and placement
 
-QRect Form7::rightEdgeGeometry(double screenWidth, double screenHeight, double windowWidth,
-                               double windowHeight, double twipsPerPixelX, double twipsPerPixelY) {
-    using platform::twips::toPixels;
-    return QRect(toPixels(screenWidth - windowWidth - 100, twipsPerPixelX),
-                 toPixels(screenHeight / 2 - windowHeight / 2, twipsPerPixelY),
-                 toPixels(windowWidth, twipsPerPixelX), toPixels(windowHeight, twipsPerPixelY));
+QRect Form7::rightEdgeFrame(const QMargins& frame) {
+    const double tpp = platform::twips::perPixel();
+    return placement::outerFrame(placement::screenAreaAtPointer(), tpp, tpp,
+                                 QSizeF(ClientWidth, ClientHeight), frame,
+                                 placement::Rule{100, placement::Vertical::Centred});
 }
 
 Form7* Form7::showWindow() {
@@ -456,15 +457,9 @@ void Form7::loadSteps() {
     doEvents();
     pLoadLblsList();
     doEvents();
-    const double tpp = platform::twips::perPixel();
-    QSize screen(1024, 768);
-    if (const QScreen* s = QGuiApplication::primaryScreen())
-        screen = s->geometry().size();
-    const QRect place = rightEdgeGeometry(screen.width() * tpp, screen.height() * tpp,
-                                          ClientWidth + FrameWidth, ClientHeight + FrameHeight, tpp, tpp);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
-    move(place.topLeft());
+    FramePin::placeOnce(this, [](const QMargins& frame) { return rightEdgeFrame(frame); });
     show();
     doEvents();
     if (Module1::ReadOnlyMode)

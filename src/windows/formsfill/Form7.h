@@ -10,6 +10,7 @@
 #include "windows/formsfill/SimpleCombo.h"
 
 #include <QLineEdit>
+#include <QMargins>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRect>
@@ -62,10 +63,9 @@ public:
     // (one made for it if it has none), New disabled and the linking button shown; nullptr when it could
     // not open.
     static Form7* openLinked();
-    // Where the load puts a window of the given outer size (twips) on a screen of the given size
-    // (twips), in pixels: at the right edge, vertically centred.
-    static QRect rightEdgeGeometry(double screenWidth, double screenHeight, double windowWidth,
-                                   double windowHeight, double twipsPerPixelX, double twipsPerPixelY);
+    // Where the load puts the window's outer frame, given the frame the window manager adds (pixels): on
+    // the screen that holds the pointer, 100 twips from its right edge, vertically centred.
+    static QRect rightEdgeFrame(const QMargins& frame);
 
     Form7();
     ~Form7() override;

@@ -11,6 +11,7 @@
 #include "windows/common/Regidtry.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
+#include "windows/formsfill/Form7.h"
 #include "windows/login/Form2.h"
 #include "windows/records/Form1.h"
 #include "windows/startup/CompactDataBase.h"
@@ -367,6 +368,9 @@ void Form4::runItem(int index) {
         unloadByName("Form1");
         platform::doEvents();
         Form1::showAtRightEdge();
+        break;
+    case 2:
+        Form7::showWindow();
         break;
     case 7:
         forms::get<Form2>()->mLog_Click();

@@ -3,7 +3,9 @@
 #include "app/Module1.h"
 #include "data/DbError.h"
 #include "platform/DoEvents.h"
+#include "windows/common/Forms.h"
 #include "windows/common/MsgBox.h"
+#include "windows/formsfill/Form7.h"
 #include "windows/records/Form1Helpers.h"
 #include "windows/records/RecordsList.h"
 
@@ -26,6 +28,14 @@ using platform::doEvents;
 void Form1::Form_Load() {
     // AppPath is fixed once at start; the window only reads it.
     paintRamps();
+    forms::unload<Form7>();
+    // Forms Fill links its sets to the record shown here.
+    Form7::setRecordSource([]() -> std::optional<LinkedRecord> {
+        Form1* form = forms::find<Form1>();
+        if (!form || form->shownId() == 0)
+            return std::nullopt;
+        return LinkedRecord{form->shownId(), form->ComboDescription->currentText()};
+    });
 
     if (Module1::ReadOnlyMode) {
         for (QWidget* w : {static_cast<QWidget*>(ComboCategory), static_cast<QWidget*>(ComboSubCategory),
@@ -62,6 +72,13 @@ void Form1::Form_QueryUnload(bool& cancel, UnloadMode mode) {
     FilterSubCat.clear();
     if (cnAccounts.State() == data::Connection::adStateOpen)
         cnAccounts.Close();
+}
+
+void Form1::Form_Unload(bool& cancel) {
+    Q_UNUSED(cancel);
+    if (Module1::FormFillLinked)
+        forms::unload<Form7>();
+    Module1::FormFillLinked = false;
 }
 
 void Form1::Form_Activate() {

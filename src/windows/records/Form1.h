@@ -123,6 +123,7 @@ public:
     void ComboSubCategory_Click();
     void ComboSubCategoryEdit_Click();
     void ImageAcctsEdit_Click(int index);
+    void ImageAttach_Click();
     void ImageUsrID_Click();
     void ImageCopyPwd_Click();
     void CommandEditSC_Click();
@@ -144,6 +145,7 @@ public:
 protected:
     void Form_Load() override;
     void Form_QueryUnload(bool& cancel, UnloadMode mode) override;
+    void Form_Unload(bool& cancel) override;
     void Form_Activate() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -1,9 +1,11 @@
 #include "app/Module1.h"
 #include "data/DbError.h"
 #include "platform/DoEvents.h"
+#include "platform/Twips.h"
 #include "windows/common/Clipboard.h"
 #include "windows/common/Forms.h"
 #include "windows/common/MsgBox.h"
+#include "windows/formsfill/Form7.h"
 #include "windows/records/Form1.h"
 #include "windows/records/Form11.h"
 #include "windows/records/Form1Helpers.h"
@@ -232,4 +234,18 @@ void Form1::ImageAcctsEdit_Click(int index) {
         forms::unload<Form11>();
         MsgBox(e.description());
     }
+}
+
+// ---- Forms Fill sets linked to the record shown
+
+void Form1::ImageAttach_Click() {
+    if (!hasRecords())
+        return;
+    // The boxes of the record shown are stored before the Forms Fill window takes the screen.
+    PSaveAcctFlds();
+    Form7* sets = Form7::openLinked();
+    if (!sets)
+        return;
+    // This window goes 500 twips above the top of the Forms Fill window.
+    move(x(), sets->y() - platform::twips::toPixels(500));
 }

@@ -127,6 +127,7 @@ Form1::Form1()
     connect(TextNotes, &QPlainTextEdit::textChanged, this, [this] { boxesEdited_ = true; });
 
     ImageAcctsEdit.connect(&ClickLabel::clicked, [this](int index) { ImageAcctsEdit_Click(index); });
+    connect(ImageAttach, &ClickLabel::clicked, this, &Form1::ImageAttach_Click);
     connect(ImageUsrID, &ClickLabel::clicked, this, &Form1::ImageUsrID_Click);
     connect(ImageCopyPwd, &ClickLabel::clicked, this, &Form1::ImageCopyPwd_Click);
     connect(ComboDescription, &QComboBox::activated, this, [this] { ComboDescription_Click(); });
