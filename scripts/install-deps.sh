@@ -7,7 +7,7 @@ set -euo pipefail
 # plugin, and libqt6gui6, which it depends on, brings libQt6XcbQpa with the xcb and X libraries.
 run_pkgs=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlcipher-dev
   libsodium-dev fonts-dejavu-core)
-test_pkgs=(sqlcipher xvfb xdotool trayer util-linux desktop-file-utils libglib2.0-bin chromium procps)
+test_pkgs=(sqlcipher xvfb xdotool trayer util-linux desktop-file-utils libglib2.0-bin chromium procps xclip)
 bench_pkgs=(libbenchmark-dev sqlcipher)
 fuzz_pkgs=(clang libclang-rt-dev)
 

@@ -13,7 +13,8 @@ question_shown() { xdotool search --onlyvisible --name '^PelmoraExp$' >/dev/null
 # Clicks at a point of the records window given in twips from the top left of its inside.
 click_at() {
     eval "$(xdotool getwindowgeometry --shell "$(records_window)")"
-    xdotool mousemove $((X + $1 / 15)) $((Y + $2 / 15)) click 1
+    # Pressed and released as a hand does, a tenth of a second apart.
+    xdotool mousemove $((X + $1 / 15)) $((Y + $2 / 15)) sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
     sleep 0.3
 }
 
