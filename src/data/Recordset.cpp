@@ -116,34 +116,26 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
     if (columns.isEmpty())
         throw DbError(DbError::Kind::Usage, ErrorText::cannotFindTable(table));
 
-    std::vector<QVariant> cells;
-    std::vector<qint64> rowids;
-    {
-        // The highest rowid bounds the row count (IDs are never reused) and costs one index probe;
-        // reserving once spares the copies of a growing table of cells.
-        Statement last(sql, QStringLiteral("SELECT max(rowid) FROM %1").arg(schema::quoted(table)), false);
-        if (last.step()) {
-            const qint64 bound = std::min<qint64>(last.int64(0), 1 << 20);
-            rowids.reserve(size_t(std::max<qint64>(bound, 0)));
-            cells.reserve(size_t(std::max<qint64>(bound, 0)) * size_t(columns.size()));
-        }
-    }
+    // Read into a fresh snapshot first: a failure leaves the recordset closed and unchanged.
+    Recordset fresh;
+    fresh.columns_ = std::move(columns);
     {
         Statement rows(
             sql, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(schema::quoted(table)), false);
-        const int n = int(columns.size());
+        const int n = int(fresh.columns_.size());
         while (rows.step()) {
-            rowids.push_back(rows.int64(0));
+            QVariant* cells = fresh.appendRow();
+            fresh.rowids_.back() = rows.int64(0);
             for (int i = 0; i < n; ++i)
-                cells.push_back(rows.value(i + 1, columns[i].type));
+                cells[i] = rows.value(i + 1, fresh.columns_[i].type);
         }
     }
 
     conn_ = std::move(shared);
     table_ = table;
-    columns_ = std::move(columns);
-    cells_ = std::move(cells);
-    rowids_ = std::move(rowids);
+    columns_ = std::move(fresh.columns_);
+    blocks_ = std::move(fresh.blocks_);
+    rowids_ = std::move(fresh.rowids_);
     deleted_.assign(rowids_.size(), 0);
     sort_.clear();
     sortColumn_ = -1;
@@ -159,7 +151,7 @@ void Recordset::Close() {
     conn_.reset();
     table_.clear();
     columns_.clear();
-    cells_.clear();
+    blocks_.clear();
     rowids_.clear();
     deleted_.clear();
     order_.clear();
@@ -173,6 +165,21 @@ void Recordset::Close() {
     dirty_.clear();
     cur_ = 0;
     onDeleted_ = false;
+}
+
+QVariant* Recordset::appendRow() {
+    const size_t width = size_t(columns_.size());
+    const size_t row = rowids_.size();
+    if ((row & (BlockRows - 1)) == 0) {
+        blocks_.emplace_back();
+        // Past the first block the table is known to be large; a small one grows as it reads.
+        if (row > 0)
+            blocks_.back().reserve(BlockRows * width);
+    }
+    std::vector<QVariant>& block = blocks_.back();
+    block.resize(block.size() + width);
+    rowids_.push_back(0);
+    return block.data() + (block.size() - width);
 }
 
 void Recordset::rebuildOrder() {
@@ -493,7 +500,7 @@ void Recordset::Update() {
                     throw DbError(DbError::Kind::Engine,
                                   QStringLiteral("Row cannot be located for updating. Some values may have "
                                                  "been changed since it was last read."));
-                std::copy(buffer_.begin(), buffer_.end(), cells_.begin() + qsizetype(row) * columns_.size());
+                std::copy(buffer_.begin(), buffer_.end(), rowCells(row));
             }
         } else {
             const QString sqlText =
@@ -512,10 +519,10 @@ void Recordset::Update() {
                 if (columns_[i].type == ColumnType::AutoNumber)
                     buffer_[i] = int(rowid);
             }
-            const int row = int(rowids_.size());
-            rowids_.push_back(rowid);
+            std::copy(buffer_.begin(), buffer_.end(), appendRow());
+            const int row = int(rowids_.size()) - 1;
+            rowids_.back() = rowid;
             deleted_.push_back(0);
-            cells_.insert(cells_.end(), buffer_.begin(), buffer_.end());
             // Like a client cursor: the new row joins the end of the set and is current.
             order_.push_back(row);
             view_.push_back(row);

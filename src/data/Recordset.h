@@ -109,13 +109,23 @@ private:
     void moveToFirst();
     QVariant value(int column) const;
     void setValue(int column, const QVariant& value);
-    const QVariant* rowCells(int row) const { return cells_.data() + qsizetype(row) * columns_.size(); }
+    const QVariant* rowCells(int row) const {
+        return blocks_[size_t(row) >> BlockShift].data() + qsizetype(row & (BlockRows - 1)) * columns_.size();
+    }
+    QVariant* rowCells(int row) {
+        return blocks_[size_t(row) >> BlockShift].data() + qsizetype(row & (BlockRows - 1)) * columns_.size();
+    }
+    QVariant* appendRow(); // the cells of a new row, all Null, at index rowids_.size() - 1
 
     int cursorLocation_ = adUseServer;
     std::shared_ptr<Connection::Shared> conn_;
     QString table_;
     QList<Column> columns_;
-    std::vector<QVariant> cells_; // row-major
+    // The cells, row-major, in blocks of BlockRows rows: memory follows the rows read (never the IDs),
+    // and a growing table never moves the rows it already holds.
+    static constexpr int BlockShift = 12;
+    static constexpr int BlockRows = 1 << BlockShift;
+    std::vector<std::vector<QVariant>> blocks_;
     std::vector<qint64> rowids_;
     std::vector<char> deleted_;
     std::vector<int> order_; // live rows in sort order

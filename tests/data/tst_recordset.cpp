@@ -1,4 +1,10 @@
 #include "TestDb.h"
+#include "data/SqliteDb.h"
+
+#include <QFile>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using data::Recordset;
 
@@ -339,6 +345,71 @@ private Q_SLOTS:
         QCOMPARE(errorOf([&] { rs.MoveFirst(); }), data::ErrorText::ObjectClosed);
         QCOMPARE(errorOf([&] { rs.Open(QStringLiteral("Select * from Notes"), cn); }),
                  data::ErrorText::ObjectClosed);
+    }
+
+    // A row with a high ID (typed in elsewhere, or left by an import) must not make every open of the
+    // table take memory by that ID: 17 rows open within a memory limit far below what one cell per ID
+    // would take.
+    void highIdOpensByRowCount() {
+        constexpr int HighId = 1000000;
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            for (int i = int(ids.size()); i < 16; ++i)
+                ids << addNote(rs, QStringLiteral("note %1").arg(i, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("Notes"));
+        }
+        data::SqliteDb(db->path, db->password)
+            .exec(QStringLiteral("INSERT INTO Notes (ID, Description, Category) VALUES (%1, 'far', 'Links')")
+                      .arg(HighId));
+        ids << HighId;
+
+        // Reads every row in ID order; false when a row differs from what was written.
+        const auto readsBack = [this](const data::Connection& connection) {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), connection);
+            if (rs.RecordCount() != 17)
+                return false;
+            for (int i = 0; i < 17; ++i) {
+                rs.setAbsolutePosition(i + 1);
+                if (rs.Fields(QStringLiteral("ID")).Value().toInt() != ids[i])
+                    return false;
+            }
+            rs.setFilter(QStringLiteral("ID=%1").arg(HighId));
+            return rs.RecordCount() == 1 &&
+                   rs.Fields(QStringLiteral("Description")).Value().toString() == QLatin1String("far");
+        };
+        QVERIFY(readsBack(cn));
+
+        // The limit applies to a child process, so this one keeps its memory.
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const qint64 mapped = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+        QVERIFY(mapped > 0);
+        const QString connection = db->connectionString();
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const rlim_t limit = rlim_t(mapped + (256 << 20));
+            const rlimit rl{limit, limit};
+            int code = 3;
+            if (setrlimit(RLIMIT_AS, &rl) == 0) {
+                try {
+                    data::Connection second;
+                    second.Open(connection);
+                    code = readsBack(second) ? 0 : 1;
+                } catch (const std::bad_alloc&) {
+                    code = 2;
+                } catch (...) {
+                    code = 4;
+                }
+            }
+            _exit(code);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0); // 2: out of memory, 1: wrong rows, 3: no limit set, 4: error
     }
 
     void openRejectsOtherStatements_data() {
