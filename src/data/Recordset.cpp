@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
 
 namespace data {
 namespace {
@@ -191,27 +192,86 @@ void Recordset::rebuildOrder() {
     }
     if (sortColumn_ < 0)
         return;
-    // Keys once per row; the sort is stable so ties keep table (ID) order.
-    std::vector<SortKey> keys(rowids_.size());
+    // One small key per row, sorted in place: Null first, then numbers, then case-folded text. The head
+    // (a number's order-keeping bits, or a text's first eight folded code units) settles most comparisons
+    // without leaving the keys; texts with equal heads compare in full from one buffer of folded text.
+    struct Key {
+        quint64 head[2];
+        quint32 at; // the folded text in `folded`
+        quint32 size;
+        int row;
+        int rank; // 0 Null, 1 number, 2 text
+    };
+    std::vector<Key> keys;
+    keys.reserve(order_.size());
+    std::vector<char16_t> folded;
     for (int r : order_) {
         const QVariant& v = rowCells(r)[sortColumn_];
-        if (v.isNull())
-            keys[r] = {0, 0.0, {}};
-        else if (isNumeric(v))
-            keys[r] = {1, v.typeId() == QMetaType::Bool ? (v.toBool() ? -1.0 : 0.0) : v.toDouble(), {}};
-        else
-            keys[r] = {2, 0.0, v.toString().toCaseFolded()};
+        if (v.isNull()) {
+            keys.push_back({{0, 0}, 0, 0, r, 0});
+        } else if (isNumeric(v)) {
+            double n = v.typeId() == QMetaType::Bool ? (v.toBool() ? -1.0 : 0.0) : v.toDouble();
+            if (n == 0)
+                n = 0; // -0 ties with 0
+            const auto bits = std::bit_cast<quint64>(n);
+            keys.push_back({{bits >> 63 ? ~bits : bits | (quint64(1) << 63), 0}, 0, 0, r, 1});
+        } else {
+            const QString text =
+                v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+            const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+            const size_t at = folded.size();
+            folded.resize(at + size_t(text.size()));
+            char16_t* out = folded.data() + at;
+            bool ascii = true;
+            for (qsizetype i = 0; i < text.size() && ascii; ++i) {
+                const char16_t c = units[i];
+                ascii = c < 0x80;
+                out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            }
+            if (!ascii) { // the full Unicode folding, as toCaseFolded gives it
+                const QString f = text.toCaseFolded();
+                folded.resize(at);
+                const auto* fu = reinterpret_cast<const char16_t*>(f.utf16());
+                folded.insert(folded.end(), fu, fu + f.size());
+            }
+            const size_t size = folded.size() - at;
+            Key key{{0, 0}, quint32(at), quint32(size), r, 2};
+            for (size_t i = 0; i < 8; ++i)
+                key.head[i / 4] = key.head[i / 4] << 16 | (i < size ? folded[at + i] : 0);
+            keys.push_back(key);
+        }
     }
-    const bool desc = sortDescending_;
-    std::stable_sort(order_.begin(), order_.end(), [&keys, desc](int a, int b) {
-        const SortKey& x = keys[desc ? b : a];
-        const SortKey& y = keys[desc ? a : b];
+    const char16_t* text = folded.data();
+    const auto compare = [text](const Key& x, const Key& y) {
         if (x.rank != y.rank)
-            return x.rank < y.rank;
-        if (x.rank == 1)
-            return x.number < y.number;
-        return x.text < y.text;
+            return x.rank < y.rank ? -1 : 1;
+        if (x.head[0] != y.head[0])
+            return x.head[0] < y.head[0] ? -1 : 1;
+        if (x.head[1] != y.head[1])
+            return x.head[1] < y.head[1] ? -1 : 1;
+        if (x.rank != 2)
+            return 0;
+        // Equal heads of texts this long mean equal first eight units.
+        const quint32 n = std::min(x.size, y.size);
+        quint32 i = n >= 8 ? 8 : 0;
+        const char16_t* a = text + x.at;
+        const char16_t* b = text + y.at;
+        while (i < n && a[i] == b[i])
+            ++i;
+        if (i < n)
+            return a[i] < b[i] ? -1 : 1;
+        return x.size == y.size ? 0 : (x.size < y.size ? -1 : 1);
+    };
+    // Ties keep table (ID) order in both directions.
+    const bool desc = sortDescending_;
+    std::sort(keys.begin(), keys.end(), [&compare, desc](const Key& x, const Key& y) {
+        const int c = compare(x, y);
+        if (c != 0)
+            return desc ? c > 0 : c < 0;
+        return x.row < y.row;
     });
+    for (size_t i = 0; i < keys.size(); ++i)
+        order_[i] = keys[i].row;
 }
 
 void Recordset::rebuildView() {

@@ -92,11 +92,6 @@ public:
 private:
     friend class Field;
     enum class EditMode { None, Edit, Add };
-    struct SortKey {
-        int rank; // 0 Null, 1 number, 2 text
-        double number;
-        QString text;
-    };
 
     SqliteDb& db() const;
     void requireOpen() const;

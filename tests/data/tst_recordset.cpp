@@ -104,6 +104,99 @@ private Q_SLOTS:
         }
     }
 
+    void sortMatchesCaseFoldedOrder_data() {
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("text") << "Description";
+        QTest::newRow("text descending") << "Description DESC";
+        QTest::newRow("yes/no") << "pSubmit";
+        QTest::newRow("number descending") << "ID DESC";
+    }
+    // Texts that share their first letters, differ only in case, are short, empty or not ASCII: the
+    // order must be that of the case-folded texts compared code unit by code unit, Null first, ties in
+    // ID order.
+    void sortMatchesCaseFoldedOrder() {
+        QFETCH(QString, sort);
+        const QStringList texts = {
+            QStringLiteral("abcd"),       QStringLiteral("ABCDE"),
+            QStringLiteral("abcde"),      QStringLiteral("abcd "),
+            QStringLiteral("abc"),        QStringLiteral("ab"),
+            QStringLiteral("AB"),         QStringLiteral("a"),
+            QStringLiteral(""),           QStringLiteral("Äpfel"),
+            QStringLiteral("äpfel"),      QStringLiteral("apfel"),
+            QStringLiteral("Apfelbaum"),  QStringLiteral("straße"),
+            QStringLiteral("STRASSE"),    QStringLiteral("Straßenbahn"),
+            QStringLiteral("ΣΊΣΥΦΟΣ"),    QStringLiteral("σίσυφος"),
+            QStringLiteral("Éclair"),     QStringLiteral("eclair"),
+            QStringLiteral("Zebra"),      QStringLiteral("zebra"),
+            QStringLiteral("_under"),     QStringLiteral("[bracket"),
+            QStringLiteral("1000"),       QStringLiteral("999"),
+            QStringLiteral("abcd"),       QStringLiteral("\U0001F600 smile"),
+            QStringLiteral("ǅemal"),      QStringLiteral("ǆemal"),
+            QStringLiteral("abcdefghij"), QStringLiteral("ABCDEFGHIJ"),
+            QStringLiteral("abcdefghiK"), QStringLiteral("Abcdefgh"),
+            QStringLiteral("abcdefgh "),  QStringLiteral("abcdefghZ"),
+        };
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            for (int i = 0; i < texts.size(); ++i) {
+                rs.AddNew();
+                rs.Fields(QStringLiteral("Description")).setValue(texts[i]);
+                if (i % 3 != 2)
+                    rs.Fields(QStringLiteral("pSubmit")).setValue(i % 3 == 0);
+                rs.Update();
+            }
+        }
+        struct Row {
+            int id;
+            QVariant description;
+            QVariant submit;
+        };
+        QList<Row> rows; // in ID order
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                rows.append({rs.Fields(QStringLiteral("ID")).Value().toInt(),
+                             rs.Fields(QStringLiteral("Description")).Value(),
+                             rs.Fields(QStringLiteral("pSubmit")).Value()});
+        }
+        QCOMPARE(rows.size(), ids.size() + texts.size());
+
+        const bool desc = sort.endsWith(QLatin1String("DESC"));
+        // -1 before, 0 tie, 1 after, in ascending order.
+        const auto compare = [&sort](const Row& a, const Row& b) {
+            if (sort.startsWith(QLatin1String("ID")))
+                return a.id < b.id ? -1 : a.id > b.id;
+            const QVariant& x = sort.startsWith(QLatin1String("pSubmit")) ? a.submit : a.description;
+            const QVariant& y = sort.startsWith(QLatin1String("pSubmit")) ? b.submit : b.description;
+            if (x.isNull() != y.isNull())
+                return x.isNull() ? -1 : 1;
+            if (x.isNull())
+                return 0;
+            if (x.typeId() == QMetaType::Bool) // Yes is -1, so it comes before No
+                return int(y.toBool()) - int(x.toBool());
+            const QString fx = x.toString().toCaseFolded();
+            const QString fy = y.toString().toCaseFolded();
+            return fx < fy ? -1 : fy < fx;
+        };
+        QList<Row> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const Row& a, const Row& b) {
+            return desc ? compare(b, a) < 0 : compare(a, b) < 0;
+        });
+
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setSort(sort);
+        QList<int> got;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            got.append(rs.Fields(QStringLiteral("ID")).Value().toInt());
+        QList<int> want;
+        for (const Row& r : expected)
+            want.append(r.id);
+        QCOMPARE(got, want);
+    }
+
     void filtersReplaceEachOther() {
         Recordset rs;
         rs.Open(QStringLiteral("Select * from Notes"), cn);
