@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <bit>
+#include <memory>
+#include <utility>
 
 namespace data {
 namespace {
@@ -124,11 +126,22 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
         Statement rows(
             sql, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(schema::quoted(table)), false);
         const int n = int(fresh.columns_.size());
+        std::vector<char> text(size_t(n), 0);
+        for (int i = 0; i < n; ++i)
+            text[size_t(i)] =
+                fresh.columns_[i].type == ColumnType::Text || fresh.columns_[i].type == ColumnType::Memo;
         while (rows.step()) {
             QVariant* cells = fresh.appendRow();
             fresh.rowids_.back() = rows.int64(0);
-            for (int i = 0; i < n; ++i)
-                cells[i] = rows.value(i + 1, fresh.columns_[i].type);
+            for (int i = 0; i < n; ++i) {
+                if (!text[size_t(i)]) {
+                    cells[i] = rows.value(i + 1, fresh.columns_[i].type);
+                    continue;
+                }
+                int bytes = 0;
+                if (const char* utf8 = rows.text(i + 1, &bytes)) // Null stays Null
+                    cells[i] = fresh.keepText(utf8, bytes);
+            }
         }
     }
 
@@ -136,6 +149,9 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
     table_ = table;
     columns_ = std::move(fresh.columns_);
     blocks_ = std::move(fresh.blocks_);
+    textChunks_ = std::move(fresh.textChunks_);
+    textFree_ = std::exchange(fresh.textFree_, nullptr);
+    textLeft_ = std::exchange(fresh.textLeft_, 0);
     rowids_ = std::move(fresh.rowids_);
     deleted_.assign(rowids_.size(), 0);
     sort_.clear();
@@ -152,7 +168,10 @@ void Recordset::Close() {
     conn_.reset();
     table_.clear();
     columns_.clear();
-    blocks_.clear();
+    blocks_.clear(); // before the text the cells refer to
+    textChunks_.clear();
+    textFree_ = nullptr;
+    textLeft_ = 0;
     rowids_.clear();
     deleted_.clear();
     order_.clear();
@@ -181,6 +200,30 @@ QVariant* Recordset::appendRow() {
     block.resize(block.size() + width);
     rowids_.push_back(0);
     return block.data() + (block.size() - width);
+}
+
+QString Recordset::keepText(const char* utf8, int bytes) {
+    if (bytes > 0 && size_t(bytes) > textLeft_) {
+        // Chunks grow with the table, so a small one stays small.
+        const size_t last = textChunks_.empty() ? 0 : textChunks_.size();
+        const size_t size = std::max(size_t(bytes), size_t(512) << std::min<size_t>(last, 7));
+        textChunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+        textFree_ = textChunks_.back().get();
+        textLeft_ = size;
+    }
+    // ASCII widens unit by unit; anything else (and the empty text) is decoded as before.
+    unsigned char seen = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        seen |= c;
+        textFree_[i] = c;
+    }
+    if (bytes == 0 || seen >= 0x80)
+        return QString::fromUtf8(utf8, bytes);
+    const QString kept = QString::fromRawData(reinterpret_cast<const QChar*>(textFree_), bytes);
+    textFree_ += bytes;
+    textLeft_ -= size_t(bytes);
+    return kept;
 }
 
 void Recordset::rebuildOrder() {
@@ -218,7 +261,7 @@ void Recordset::rebuildOrder() {
         } else {
             const QString text =
                 v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
-            const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+            const auto* units = reinterpret_cast<const char16_t*>(text.constData());
             const size_t at = folded.size();
             folded.resize(at + size_t(text.size()));
             char16_t* out = folded.data() + at;
@@ -477,9 +520,13 @@ int Recordset::FieldCount() const {
 
 QVariant Recordset::value(int column) const {
     requireOpen();
-    if (mode_ != EditMode::None)
-        return buffer_[column];
-    return rowCells(currentRow())[column];
+    const QVariant& v = mode_ != EditMode::None ? buffer_[column] : rowCells(currentRow())[column];
+    if (v.typeId() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (!s.isNull() && !s.data_ptr().isMutable()) // text kept in the chunks: a copy of its own
+            return QString(s.constData(), s.size());
+    }
+    return v;
 }
 
 void Recordset::setValue(int column, const QVariant& value) {

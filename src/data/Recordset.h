@@ -111,6 +111,7 @@ private:
         return blocks_[size_t(row) >> BlockShift].data() + qsizetype(row & (BlockRows - 1)) * columns_.size();
     }
     QVariant* appendRow(); // the cells of a new row, all Null, at index rowids_.size() - 1
+    QString keepText(const char* utf8, int bytes);
 
     int cursorLocation_ = adUseServer;
     std::shared_ptr<Connection::Shared> conn_;
@@ -121,6 +122,12 @@ private:
     static constexpr int BlockShift = 12;
     static constexpr int BlockRows = 1 << BlockShift;
     std::vector<std::vector<QVariant>> blocks_;
+    // The text read from the file, in chunks that never move. A text cell read from the file refers to
+    // its text here instead of holding a copy of its own (no allocation per cell); value() hands out
+    // copies, so nothing outside sees the chunks.
+    std::vector<std::unique_ptr<char16_t[]>> textChunks_;
+    char16_t* textFree_ = nullptr;
+    size_t textLeft_ = 0;
     std::vector<qint64> rowids_;
     std::vector<char> deleted_;
     std::vector<int> order_; // live rows in sort order

@@ -158,6 +158,10 @@ bool Statement::step() {
     db_.fail(rc, writing_);
 }
 
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+}
+
 int Statement::columnCount() const {
     return sqlite3_column_count(stmt_);
 }
@@ -168,6 +172,12 @@ QString Statement::columnName(int i) const {
 
 qint64 Statement::int64(int i) const {
     return sqlite3_column_int64(stmt_, i);
+}
+
+const char* Statement::text(int i, int* bytes) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    *bytes = text ? sqlite3_column_bytes(stmt_, i) : 0;
+    return text;
 }
 
 QVariant Statement::value(int i, ColumnType type) const {

@@ -197,6 +197,34 @@ private Q_SLOTS:
         QCOMPARE(got, want);
     }
 
+    // The window keeps texts (list entries, boxes) after the recordset they came from is gone.
+    void valuesOutliveTheirRecordset() {
+        QStringList kept;
+        QVariant variant;
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            rs.setSort(QStringLiteral("Description"));
+            rs.setAbsolutePosition(2);
+            rs.Fields(QStringLiteral("Note")).setValue(QStringLiteral("edited")); // an edit in progress
+            variant = rs.Fields(QStringLiteral("Category")).Value();
+            rs.CancelUpdate();
+            kept = descriptions(rs);
+        }
+        // Memory the closed recordset gave back is taken and overwritten.
+        std::vector<std::unique_ptr<char16_t[]>> reuse;
+        for (int size = 64; size <= 1 << 16; size *= 2) {
+            for (int i = 0; i < 4; ++i) {
+                reuse.push_back(std::make_unique<char16_t[]>(size_t(size)));
+                std::fill_n(reuse.back().get(), size, u'#');
+            }
+        }
+        QCOMPARE(kept, (QStringList{QString(), QStringLiteral("Alpha"), QStringLiteral("alpha"),
+                                    QStringLiteral("beta"), QStringLiteral("Beta"), QStringLiteral("gamma"),
+                                    QStringLiteral("O'Brien")}));
+        QCOMPARE(variant.toString(), QStringLiteral("Accounts"));
+    }
+
     void filtersReplaceEachOther() {
         Recordset rs;
         rs.Open(QStringLiteral("Select * from Notes"), cn);
@@ -503,6 +531,67 @@ private Q_SLOTS:
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0); // 2: out of memory, 1: wrong rows, 3: no limit set, 4: error
+    }
+
+    // Thousands of rows, some texts not ASCII: every row reads back in place, after a sort and after
+    // rows are added at the end.
+    void largeTableReadsBackEveryRow() {
+        constexpr int Rows = 9000;
+        const auto description = [](int i) {
+            return QStringLiteral("n%1").arg(Rows - i, 5, 10, QLatin1Char('0'));
+        };
+        const auto note = [](int i) {
+            return i % 7 == 0 ? QStringLiteral("café %1").arg(i) : QStringLiteral("note %1").arg(i);
+        };
+        {
+            data::SqliteDb file(db->path, db->password);
+            file.exec(QStringLiteral("BEGIN"));
+            data::Statement insert(
+                file,
+                QStringLiteral("INSERT INTO Notes (Description, Category, Note) VALUES (?, 'Notes', ?)"),
+                true);
+            for (int i = 0; i < Rows; ++i) {
+                insert.bind(1, description(i));
+                insert.bind(2, note(i));
+                insert.step();
+                insert.reset();
+            }
+            file.exec(QStringLiteral("COMMIT"));
+        }
+        const int fixture = int(ids.size());
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        QCOMPARE(rs.RecordCount(), fixture + Rows);
+        const auto rowsMatch = [&](int from, int to) { // table positions, 1-based
+            for (int n = from; n <= to; ++n) {
+                rs.setAbsolutePosition(n);
+                const int i = n - fixture - 1;
+                if (rs.Fields(QStringLiteral("Description")).Value().toString() != description(i) ||
+                    rs.Fields(QStringLiteral("Note")).Value().toString() != note(i))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(rowsMatch(fixture + 1, fixture + Rows));
+
+        rs.setSort(QStringLiteral("Description"));
+        rs.setAbsolutePosition(7); // after the fixture's Null and its five texts before "n"
+        QCOMPARE(rs.Fields(QStringLiteral("Description")).Value().toString(), description(Rows - 1));
+        rs.setAbsolutePosition(fixture + Rows - 1);
+        QCOMPARE(rs.Fields(QStringLiteral("Description")).Value().toString(), description(0));
+        rs.setSort(QString());
+
+        for (int i = Rows; i < Rows + 300; ++i) {
+            rs.AddNew();
+            rs.Fields(QStringLiteral("Description")).setValue(description(i));
+            rs.Fields(QStringLiteral("Category")).setValue(QStringLiteral("Notes"));
+            rs.Fields(QStringLiteral("Note")).setValue(note(i));
+            rs.Update();
+        }
+        QVERIFY(rowsMatch(fixture + 1, fixture + Rows + 300));
+        Recordset again;
+        again.Open(QStringLiteral("Select * from Notes"), cn);
+        QCOMPARE(again.RecordCount(), fixture + Rows + 300);
     }
 
     void openRejectsOtherStatements_data() {
