@@ -9,8 +9,10 @@
 #include "windows/records/Form1.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -226,6 +228,46 @@ void BM_RecordsetOpenSort(benchmark::State& state) {
     recordset(state, true);
 }
 
+// The description list's fill on its own, from the sorted recordset: the window's way (the entries added
+// to a QComboBox's standard model, one item object each) beside one list handed to a QStringListModel.
+void listFill(benchmark::State& state, bool stringListModel) {
+    const int total = int(state.range(0));
+    useFolder(total);
+    data::Connection cn;
+    cn.Open(Module1::connectionString());
+    data::Recordset rs;
+    rs.setCursorLocation(data::Recordset::adUseClient);
+    rs.Open(QStringLiteral("Select * from Notes"), cn);
+    rs.setSort(QStringLiteral("Description"));
+    for (auto _ : state) {
+        auto combo = std::make_unique<QComboBox>();
+        QStringList entries;
+        entries.reserve(rs.RecordCount());
+        const data::Field description = rs.Fields(QStringLiteral("Description"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            entries.append(description.Value().toString());
+        if (stringListModel) {
+            auto* model = new QStringListModel(combo.get());
+            model->setStringList(entries);
+            combo->setModel(model);
+        } else {
+            combo->addItems(entries);
+        }
+        combo->setCurrentIndex(-1);
+        if (combo->count() != total)
+            state.SkipWithError("entry count");
+        state.PauseTiming();
+        combo.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_ListFillItems(benchmark::State& state) {
+    listFill(state, false);
+}
+void BM_ListFillStringListModel(benchmark::State& state) {
+    listFill(state, true);
+}
+
 // From the window's creation (its load opens the data and shows the first record) to its first paint.
 void BM_RecordsWindowLoad(benchmark::State& state) {
     useFolder(int(state.range(0)));
@@ -289,6 +331,8 @@ BENCHMARK(BM_FloorReadOnly)->Apply(sizes);
 BENCHMARK(BM_RecordsetOpen)->Apply(sizes);
 BENCHMARK(BM_RecordsetOpenSort)->Apply(sizes);
 BENCHMARK(BM_RecordsWindowLoad)->Apply(sizes);
+BENCHMARK(BM_ListFillItems)->Apply(sizes);
+BENCHMARK(BM_ListFillStringListModel)->Apply(sizes);
 BENCHMARK(BM_RawOrderedRead)->Apply(sizes);
 BENCHMARK(BM_RawOpenAndOrderedRead)->Apply(sizes);
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -347,6 +391,8 @@ int main(int argc, char* argv[]) {
                 ratio(figure("BM_RecordsetOpenSort", 100000), figure("BM_RecordsetOpenSort", 10000)),
                 ratio(figure("BM_RecordsWindowLoad", 100000), figure("BM_RecordsWindowLoad", 10000)));
     std::printf("targets at 100000: load <= 1.5 x floor; load growth from 10k <= about 12 x\n");
+    std::printf("list fill at 100000 (inside the load): %.1f ms as items, %.1f ms as one QStringListModel\n",
+                figure("BM_ListFillItems", 100000), figure("BM_ListFillStringListModel", 100000));
 
     std::printf("\n%-8s %14s %16s %13s %13s %13s %13s\n", "records", "ORDER BY ms", "open+ORDER BY ms",
                 "keystroke ms", "no match ms", "pasted ms", "pasted none");

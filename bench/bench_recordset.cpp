@@ -1,5 +1,6 @@
 // Recordset open + sort, filter and find beside the same reads made directly through SQLCipher, on one
-// encrypted file of 10k and one of 100k Notes rows. Ends with a table of the ratios ours/raw.
+// encrypted file of 10k and one of 100k Notes rows; the open and sort also beside the plain sequential
+// read of every row, its floor. Ends with a table of the ratios ours/raw.
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Recordset.h"
@@ -274,6 +275,16 @@ void RawOrderedRead(benchmark::State& state) {
     });
 }
 
+// The floor of any open: every column of every row in table order, no sort.
+void RawSequentialRead(benchmark::State& state) {
+    guarded(state, [&] {
+        const int rows = int(state.range(0));
+        const RawDb raw(notesDatabase(rows));
+        for (auto _ : state)
+            expect(readAll(raw.handle(), "SELECT * FROM Notes") == rows, "row count");
+    });
+}
+
 void OpenSort(benchmark::State& state) {
     guarded(state, [&] {
         const int rows = int(state.range(0));
@@ -350,6 +361,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 // Each raw read runs just before its counterpart, so both see the same machine state.
+BENCHMARK(RawSequentialRead)->Apply(sizes);
 BENCHMARK(RawOrderedRead)->Apply(sizes);
 BENCHMARK(OpenSort)->Apply(sizes);
 BENCHMARK(RawWhere)->Apply(sizes);
@@ -365,6 +377,7 @@ struct Pair {
 };
 const Pair pairs[] = {
     {"Open+Sort / ORDER BY", "RawOrderedRead", "OpenSort", 1.5},
+    {"Open+Sort / sequential", "RawSequentialRead", "OpenSort", 1.5},
     {"Filter / WHERE", "RawWhere", "Filter", 0.5},
     {"Find / LIKE", "RawLike", "Find", 0.5},
 };
