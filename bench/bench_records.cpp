@@ -45,7 +45,10 @@ void check(int rc, sqlite3* db, const char* what) {
 
 sqlite3* openKeyed(const QString& path) {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    // The program's own flags: one thread per handle, so no locking inside the engine.
+    check(
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+        db, "open");
     const QByteArray key = Password.toUtf8();
     check(sqlite3_key(db, key.constData(), int(key.size())), db, "key");
     check(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), db,
@@ -93,9 +96,9 @@ int sequentialRead(sqlite3* db) {
         for (int i = 0; i < n; ++i) {
             if (integer[size_t(i)]) {
                 sum += sqlite3_column_int64(st, i);
-            } else {
-                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                sum += sqlite3_column_bytes(st, i);
+            } else if (const unsigned char* text = sqlite3_column_text(st, i)) {
+                benchmark::DoNotOptimize(text);
+                sum += sqlite3_column_bytes(st, i); // a Null has no length to read
             }
         }
     }

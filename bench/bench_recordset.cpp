@@ -70,7 +70,9 @@ class RawDb {
 public:
     explicit RawDb(const QString& path) {
         const QByteArray file = path.toUtf8();
-        check(sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr), db_, "open");
+        // The program's own flags: one thread per handle, so no locking inside the engine.
+        check(sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+              db_, "open");
         const QByteArray key = Password.toUtf8();
         check(sqlite3_key(db_, key.constData(), int(key.size())), db_, "key");
         check(sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), db_,
@@ -112,8 +114,10 @@ int readAll(sqlite3* db, const char* sql) {
                 sum += sqlite3_column_bytes(st, i);
                 break;
             default:
-                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                sum += sqlite3_column_bytes(st, i);
+                if (const unsigned char* text = sqlite3_column_text(st, i)) {
+                    benchmark::DoNotOptimize(text);
+                    sum += sqlite3_column_bytes(st, i); // a Null has no length to read
+                }
                 break;
             }
         }
