@@ -43,6 +43,20 @@ void check(int rc, sqlite3* db, const char* what) {
         throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
+// As the program does before keying (see SqliteDb): vector code run before may leave the upper AVX state
+// in use, which halves the speed of the key derivation; the floor gets the same start.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) void clearUpperVectorState() {
+    __builtin_ia32_vzeroupper();
+}
+void beforeKeyDerivation() {
+    if (__builtin_cpu_supports("avx"))
+        clearUpperVectorState();
+}
+#else
+void beforeKeyDerivation() {}
+#endif
+
 sqlite3* openKeyed(const QString& path) {
     sqlite3* db = nullptr;
     // The program's own flags: one thread per handle, so no locking inside the engine.
@@ -51,6 +65,7 @@ sqlite3* openKeyed(const QString& path) {
         db, "open");
     const QByteArray key = Password.toUtf8();
     check(sqlite3_key(db, key.constData(), int(key.size())), db, "key");
+    beforeKeyDerivation();
     check(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), db,
           "first read");
     return db;

@@ -16,6 +16,20 @@ QByteArray utf8(const QString& s) {
     return s.toUtf8();
 }
 
+// Vector code that runs before (the GUI's drawing, among others) can leave the upper halves of the AVX
+// registers in use; the key derivation's SSE code then runs at half speed (64 ms instead of 32 here).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) void clearUpperVectorState() {
+    __builtin_ia32_vzeroupper();
+}
+void beforeKeyDerivation() {
+    if (__builtin_cpu_supports("avx"))
+        clearUpperVectorState();
+}
+#else
+void beforeKeyDerivation() {}
+#endif
+
 } // namespace
 
 SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(path) {
@@ -45,7 +59,8 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
         const QByteArray k = utf8(key);
         sqlite3_key(db_, k.constData(), k.size());
     }
-    // The key is only checked when the first page is read.
+    // The key is only derived and checked when the first page is read.
+    beforeKeyDerivation();
     rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = rc;
