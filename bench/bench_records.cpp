@@ -1,27 +1,34 @@
-// The records window at 10k and 100k records: Load to the first record shown beside the raw ordered read
-// of the same file through SQLCipher, and one search keystroke. Ends with a table of the figures.
+// The records window at 10k and 100k records: Load to the first record shown, and the recordset's open and
+// sort under it, beside the floor: a raw sequential read of every column of every row of the same file
+// through SQLCipher, keying included. Then one search keystroke. Ends with tables of the figures.
 #include "app/Module1.h"
+#include "data/Connection.h"
+#include "data/Recordset.h"
 #include "data/Template.h"
 #include "windows/common/Forms.h"
 #include "windows/records/Form1.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <random>
 #include <sqlcipher/sqlite3.h>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
 const QString Password = QStringLiteral("Bench key 2010");
 QTemporaryDir* workDir = nullptr;
-std::map<std::string, double> figures; // name -> milliseconds per iteration
+std::map<std::string, double> figures; // name -> CPU milliseconds per iteration (median of repetitions)
 
 const char* const words[] = {
     "acme",    "alpha",   "bank",    "beacon", "cable",  "cloud",  "credit", "daily",  "delta",  "design",
@@ -36,11 +43,29 @@ void check(int rc, sqlite3* db, const char* what) {
         throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
+// As the program does before keying (see SqliteDb): vector code run before may leave the upper AVX state
+// in use, which halves the speed of the key derivation; the floor gets the same start.
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) void clearUpperVectorState() {
+    __builtin_ia32_vzeroupper();
+}
+void beforeKeyDerivation() {
+    if (__builtin_cpu_supports("avx"))
+        clearUpperVectorState();
+}
+#else
+void beforeKeyDerivation() {}
+#endif
+
 sqlite3* openKeyed(const QString& path) {
     sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    // The program's own flags: one thread per handle, so no locking inside the engine.
+    check(
+        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+        db, "open");
     const QByteArray key = Password.toUtf8();
     check(sqlite3_key(db, key.constData(), int(key.size())), db, "key");
+    beforeKeyDerivation();
     check(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), db,
           "first read");
     return db;
@@ -59,6 +84,37 @@ int orderedRead(sqlite3* db) {
         for (int i = 0; i < n; ++i) {
             benchmark::DoNotOptimize(sqlite3_column_text(st, i));
             sum += sqlite3_column_bytes(st, i);
+        }
+    }
+    sqlite3_finalize(st);
+    benchmark::DoNotOptimize(sum);
+    return rows;
+}
+
+// Every column of every row in table order, each read as the recordset reads it (integers as integers,
+// text as text); returns the row count.
+int sequentialRead(sqlite3* db) {
+    const char* sql = "SELECT * FROM Notes";
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+    const int n = sqlite3_column_count(st);
+    std::vector<bool> integer(size_t(n), false);
+    for (int i = 0; i < n; ++i) {
+        const char* declared = sqlite3_column_decltype(st, i);
+        integer[size_t(i)] =
+            declared && (std::string(declared) == "INTEGER" || std::string(declared) == "BOOLEAN");
+    }
+    int rows = 0;
+    sqlite3_int64 sum = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        ++rows;
+        for (int i = 0; i < n; ++i) {
+            if (integer[size_t(i)]) {
+                sum += sqlite3_column_int64(st, i);
+            } else if (const unsigned char* text = sqlite3_column_text(st, i)) {
+                benchmark::DoNotOptimize(text);
+                sum += sqlite3_column_bytes(st, i); // a Null has no length to read
+            }
         }
     }
     sqlite3_finalize(st);
@@ -138,6 +194,98 @@ void BM_RawOpenAndOrderedRead(benchmark::State& state) {
     }
 }
 
+// The floor: what any reader of the whole table must do, from the closed file (open, key, read).
+void BM_Floor(benchmark::State& state) {
+    const int total = int(state.range(0));
+    useFolder(total);
+    for (auto _ : state) {
+        sqlite3* db = openKeyed(Module1::appFile(Module1::DatabaseFile));
+        if (sequentialRead(db) != total)
+            state.SkipWithError("row count");
+        sqlite3_close_v2(db);
+    }
+}
+
+// The floor's read alone, on a file already open and keyed.
+void BM_FloorReadOnly(benchmark::State& state) {
+    const int total = int(state.range(0));
+    useFolder(total);
+    sqlite3* db = openKeyed(Module1::appFile(Module1::DatabaseFile));
+    for (auto _ : state)
+        if (sequentialRead(db) != total)
+            state.SkipWithError("row count");
+    sqlite3_close_v2(db);
+}
+
+// The window's recordset from the closed file: its connection opened (and keyed), "Select * from Notes"
+// read, and with `sorted` the Description sort the window asks for. Releasing it is left out, as the
+// floor keeps no rows.
+void recordset(benchmark::State& state, bool sorted) {
+    const int total = int(state.range(0));
+    useFolder(total);
+    for (auto _ : state) {
+        auto cn = std::make_unique<data::Connection>();
+        auto rs = std::make_unique<data::Recordset>();
+        cn->Open(Module1::connectionString());
+        rs->setCursorLocation(data::Recordset::adUseClient);
+        rs->Open(QStringLiteral("Select * from Notes"), *cn);
+        if (sorted)
+            rs->setSort(QStringLiteral("Description"));
+        if (rs->RecordCount() != total)
+            state.SkipWithError("row count");
+        state.PauseTiming();
+        rs.reset();
+        cn.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_RecordsetOpen(benchmark::State& state) {
+    recordset(state, false);
+}
+void BM_RecordsetOpenSort(benchmark::State& state) {
+    recordset(state, true);
+}
+
+// The description list's fill on its own, from the sorted recordset: the window's way (the entries added
+// to a QComboBox's standard model, one item object each) beside one list handed to a QStringListModel.
+void listFill(benchmark::State& state, bool stringListModel) {
+    const int total = int(state.range(0));
+    useFolder(total);
+    data::Connection cn;
+    cn.Open(Module1::connectionString());
+    data::Recordset rs;
+    rs.setCursorLocation(data::Recordset::adUseClient);
+    rs.Open(QStringLiteral("Select * from Notes"), cn);
+    rs.setSort(QStringLiteral("Description"));
+    for (auto _ : state) {
+        auto combo = std::make_unique<QComboBox>();
+        QStringList entries;
+        entries.reserve(rs.RecordCount());
+        const data::Field description = rs.Fields(QStringLiteral("Description"));
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            entries.append(description.Value().toString());
+        if (stringListModel) {
+            auto* model = new QStringListModel(combo.get());
+            model->setStringList(entries);
+            combo->setModel(model);
+        } else {
+            combo->addItems(entries);
+        }
+        combo->setCurrentIndex(-1);
+        if (combo->count() != total)
+            state.SkipWithError("entry count");
+        state.PauseTiming();
+        combo.reset();
+        state.ResumeTiming();
+    }
+}
+void BM_ListFillItems(benchmark::State& state) {
+    listFill(state, false);
+}
+void BM_ListFillStringListModel(benchmark::State& state) {
+    listFill(state, true);
+}
+
 // From the window's creation (its load opens the data and shows the first record) to its first paint.
 void BM_RecordsWindowLoad(benchmark::State& state) {
     useFolder(int(state.range(0)));
@@ -191,22 +339,37 @@ void BM_SearchPastedNoMatch(benchmark::State& state) {
     keystroke(state, QString(), QStringLiteral("qxzj"));
 }
 
-BENCHMARK(BM_RawOrderedRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawOpenAndOrderedRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RecordsWindowLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// Five repetitions and their median: the machine is shared, and a 100k load is a few hundred ms.
+void sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK(BM_Floor)->Apply(sizes);
+BENCHMARK(BM_FloorReadOnly)->Apply(sizes);
+BENCHMARK(BM_RecordsetOpen)->Apply(sizes);
+BENCHMARK(BM_RecordsetOpenSort)->Apply(sizes);
+BENCHMARK(BM_RecordsWindowLoad)->Apply(sizes);
+BENCHMARK(BM_ListFillItems)->Apply(sizes);
+BENCHMARK(BM_ListFillStringListModel)->Apply(sizes);
+BENCHMARK(BM_RawOrderedRead)->Apply(sizes);
+BENCHMARK(BM_RawOpenAndOrderedRead)->Apply(sizes);
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_SearchKeystrokeNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_SearchPasted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_SearchPastedNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// Keeps each run's time per iteration for the closing table.
+// Keeps each benchmark's CPU time per iteration (the median where it repeats) for the closing tables:
+// CPU time is what other work on a shared machine disturbs least.
 class Collect : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+        for (const Run& run : runs) {
+            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!run.error_occurred && (single || median))
                 figures[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
+                    run.GetAdjustedCPUTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
@@ -226,19 +389,38 @@ int main(int argc, char* argv[]) {
     benchmark::Initialize(&argc, argv);
     Collect reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\n%-8s %12s %14s %14s %10s %10s %13s %13s %13s %13s\n", "records", "raw read ms",
-                "raw open+read", "window load ms", "load/read", "load/open", "keystroke ms", "no match ms",
-                "pasted ms", "pasted none");
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    std::printf("\nCPU ms per load, medians of 5; floor = open, key and read every column of every row\n");
+    std::printf("%-8s %9s %9s %9s %10s %9s %10s %12s %9s\n", "records", "read", "floor", "rs open",
+                "open+sort", "load", "open/flr", "open+srt/flr", "load/flr");
     for (int total : {10000, 100000}) {
-        const double read = figure("BM_RawOrderedRead", total);
-        const double openRead = figure("BM_RawOpenAndOrderedRead", total);
+        const double floor = figure("BM_Floor", total);
+        const double open = figure("BM_RecordsetOpen", total);
+        const double sorted = figure("BM_RecordsetOpenSort", total);
         const double load = figure("BM_RecordsWindowLoad", total);
-        std::printf("%-8d %12.1f %14.1f %14.1f %10.2f %10.2f %13.3f %13.3f %13.3f %13.3f\n", total, read,
-                    openRead, load, read > 0 ? load / read : 0.0, openRead > 0 ? load / openRead : 0.0,
+        std::printf("%-8d %9.1f %9.1f %9.1f %10.1f %9.1f %10.2f %12.2f %9.2f\n", total,
+                    figure("BM_FloorReadOnly", total), floor, open, sorted, load, ratio(open, floor),
+                    ratio(sorted, floor), ratio(load, floor));
+    }
+    std::printf("%-8s %9.1f %9.1f %9.1f %10.1f %9.1f   (100k / 10k)\n", "growth",
+                ratio(figure("BM_FloorReadOnly", 100000), figure("BM_FloorReadOnly", 10000)),
+                ratio(figure("BM_Floor", 100000), figure("BM_Floor", 10000)),
+                ratio(figure("BM_RecordsetOpen", 100000), figure("BM_RecordsetOpen", 10000)),
+                ratio(figure("BM_RecordsetOpenSort", 100000), figure("BM_RecordsetOpenSort", 10000)),
+                ratio(figure("BM_RecordsWindowLoad", 100000), figure("BM_RecordsWindowLoad", 10000)));
+    std::printf("targets at 100000: load <= 1.5 x floor; load growth from 10k <= about 12 x\n");
+    std::printf("list fill at 100000 (inside the load): %.1f ms as items, %.1f ms as one QStringListModel\n",
+                figure("BM_ListFillItems", 100000), figure("BM_ListFillStringListModel", 100000));
+
+    std::printf("\n%-8s %14s %16s %13s %13s %13s %13s\n", "records", "ORDER BY ms", "open+ORDER BY ms",
+                "keystroke ms", "no match ms", "pasted ms", "pasted none");
+    for (int total : {10000, 100000}) {
+        std::printf("%-8d %14.1f %16.1f %13.3f %13.3f %13.3f %13.3f\n", total,
+                    figure("BM_RawOrderedRead", total), figure("BM_RawOpenAndOrderedRead", total),
                     figure("BM_SearchKeystroke", total), figure("BM_SearchKeystrokeNoMatch", total),
                     figure("BM_SearchPasted", total), figure("BM_SearchPastedNoMatch", total));
     }
-    std::printf("targets at 100000: load <= 2 x the raw read, keystroke <= 2 ms\n");
+    std::printf("target at 100000: keystroke <= 2 ms\n");
     benchmark::Shutdown();
     return 0;
 }

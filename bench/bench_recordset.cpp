@@ -1,5 +1,6 @@
 // Recordset open + sort, filter and find beside the same reads made directly through SQLCipher, on one
-// encrypted file of 10k and one of 100k Notes rows. Ends with a table of the ratios ours/raw.
+// encrypted file of 10k and one of 100k Notes rows; the open and sort also beside the plain sequential
+// read of every row, its floor. Ends with a table of the ratios ours/raw.
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Recordset.h"
@@ -69,7 +70,9 @@ class RawDb {
 public:
     explicit RawDb(const QString& path) {
         const QByteArray file = path.toUtf8();
-        check(sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr), db_, "open");
+        // The program's own flags: one thread per handle, so no locking inside the engine.
+        check(sqlite3_open_v2(file.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
+              db_, "open");
         const QByteArray key = Password.toUtf8();
         check(sqlite3_key(db_, key.constData(), int(key.size())), db_, "key");
         check(sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), db_,
@@ -111,8 +114,10 @@ int readAll(sqlite3* db, const char* sql) {
                 sum += sqlite3_column_bytes(st, i);
                 break;
             default:
-                benchmark::DoNotOptimize(sqlite3_column_text(st, i));
-                sum += sqlite3_column_bytes(st, i);
+                if (const unsigned char* text = sqlite3_column_text(st, i)) {
+                    benchmark::DoNotOptimize(text);
+                    sum += sqlite3_column_bytes(st, i); // a Null has no length to read
+                }
                 break;
             }
         }
@@ -274,6 +279,16 @@ void RawOrderedRead(benchmark::State& state) {
     });
 }
 
+// The floor of any open: every column of every row in table order, no sort.
+void RawSequentialRead(benchmark::State& state) {
+    guarded(state, [&] {
+        const int rows = int(state.range(0));
+        const RawDb raw(notesDatabase(rows));
+        for (auto _ : state)
+            expect(readAll(raw.handle(), "SELECT * FROM Notes") == rows, "row count");
+    });
+}
+
 void OpenSort(benchmark::State& state) {
     guarded(state, [&] {
         const int rows = int(state.range(0));
@@ -350,6 +365,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 }
 
 // Each raw read runs just before its counterpart, so both see the same machine state.
+BENCHMARK(RawSequentialRead)->Apply(sizes);
 BENCHMARK(RawOrderedRead)->Apply(sizes);
 BENCHMARK(OpenSort)->Apply(sizes);
 BENCHMARK(RawWhere)->Apply(sizes);
@@ -365,6 +381,7 @@ struct Pair {
 };
 const Pair pairs[] = {
     {"Open+Sort / ORDER BY", "RawOrderedRead", "OpenSort", 1.5},
+    {"Open+Sort / sequential", "RawSequentialRead", "OpenSort", 1.5},
     {"Filter / WHERE", "RawWhere", "Filter", 0.5},
     {"Find / LIKE", "RawLike", "Find", 0.5},
 };

@@ -5,6 +5,9 @@
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <bit>
+#include <memory>
+#include <utility>
 
 namespace data {
 namespace {
@@ -116,34 +119,40 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
     if (columns.isEmpty())
         throw DbError(DbError::Kind::Usage, ErrorText::cannotFindTable(table));
 
-    std::vector<QVariant> cells;
-    std::vector<qint64> rowids;
-    {
-        // The highest rowid bounds the row count (IDs are never reused) and costs one index probe;
-        // reserving once spares the copies of a growing table of cells.
-        Statement last(sql, QStringLiteral("SELECT max(rowid) FROM %1").arg(schema::quoted(table)), false);
-        if (last.step()) {
-            const qint64 bound = std::min<qint64>(last.int64(0), 1 << 20);
-            rowids.reserve(size_t(std::max<qint64>(bound, 0)));
-            cells.reserve(size_t(std::max<qint64>(bound, 0)) * size_t(columns.size()));
-        }
-    }
+    // Read into a fresh snapshot first: a failure leaves the recordset closed and unchanged.
+    Recordset fresh;
+    fresh.columns_ = std::move(columns);
     {
         Statement rows(
             sql, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(schema::quoted(table)), false);
-        const int n = int(columns.size());
+        const int n = int(fresh.columns_.size());
+        std::vector<char> text(size_t(n), 0);
+        for (int i = 0; i < n; ++i)
+            text[size_t(i)] =
+                fresh.columns_[i].type == ColumnType::Text || fresh.columns_[i].type == ColumnType::Memo;
         while (rows.step()) {
-            rowids.push_back(rows.int64(0));
-            for (int i = 0; i < n; ++i)
-                cells.push_back(rows.value(i + 1, columns[i].type));
+            QVariant* cells = fresh.appendRow();
+            fresh.rowids_.back() = rows.int64(0);
+            for (int i = 0; i < n; ++i) {
+                if (!text[size_t(i)]) {
+                    cells[i] = rows.value(i + 1, fresh.columns_[i].type);
+                    continue;
+                }
+                int bytes = 0;
+                if (const char* utf8 = rows.text(i + 1, &bytes)) // Null stays Null
+                    cells[i] = fresh.keepText(utf8, bytes);
+            }
         }
     }
 
     conn_ = std::move(shared);
     table_ = table;
-    columns_ = std::move(columns);
-    cells_ = std::move(cells);
-    rowids_ = std::move(rowids);
+    columns_ = std::move(fresh.columns_);
+    blocks_ = std::move(fresh.blocks_);
+    textChunks_ = std::move(fresh.textChunks_);
+    textFree_ = std::exchange(fresh.textFree_, nullptr);
+    textLeft_ = std::exchange(fresh.textLeft_, 0);
+    rowids_ = std::move(fresh.rowids_);
     deleted_.assign(rowids_.size(), 0);
     sort_.clear();
     sortColumn_ = -1;
@@ -159,7 +168,10 @@ void Recordset::Close() {
     conn_.reset();
     table_.clear();
     columns_.clear();
-    cells_.clear();
+    blocks_.clear(); // before the text the cells refer to
+    textChunks_.clear();
+    textFree_ = nullptr;
+    textLeft_ = 0;
     rowids_.clear();
     deleted_.clear();
     order_.clear();
@@ -175,6 +187,45 @@ void Recordset::Close() {
     onDeleted_ = false;
 }
 
+QVariant* Recordset::appendRow() {
+    const size_t width = size_t(columns_.size());
+    const size_t row = rowids_.size();
+    if ((row & (BlockRows - 1)) == 0) {
+        blocks_.emplace_back();
+        // Past the first block the table is known to be large; a small one grows as it reads.
+        if (row > 0)
+            blocks_.back().reserve(BlockRows * width);
+    }
+    std::vector<QVariant>& block = blocks_.back();
+    block.resize(block.size() + width);
+    rowids_.push_back(0);
+    return block.data() + (block.size() - width);
+}
+
+QString Recordset::keepText(const char* utf8, int bytes) {
+    if (bytes > 0 && size_t(bytes) > textLeft_) {
+        // Chunks grow with the table, so a small one stays small.
+        const size_t last = textChunks_.empty() ? 0 : textChunks_.size();
+        const size_t size = std::max(size_t(bytes), size_t(512) << std::min<size_t>(last, 7));
+        textChunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
+        textFree_ = textChunks_.back().get();
+        textLeft_ = size;
+    }
+    // ASCII widens unit by unit; anything else (and the empty text) is decoded as before.
+    unsigned char seen = 0;
+    for (int i = 0; i < bytes; ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        seen |= c;
+        textFree_[i] = c;
+    }
+    if (bytes == 0 || seen >= 0x80)
+        return QString::fromUtf8(utf8, bytes);
+    const QString kept = QString::fromRawData(reinterpret_cast<const QChar*>(textFree_), bytes);
+    textFree_ += bytes;
+    textLeft_ -= size_t(bytes);
+    return kept;
+}
+
 void Recordset::rebuildOrder() {
     order_.clear();
     order_.reserve(rowids_.size());
@@ -184,27 +235,86 @@ void Recordset::rebuildOrder() {
     }
     if (sortColumn_ < 0)
         return;
-    // Keys once per row; the sort is stable so ties keep table (ID) order.
-    std::vector<SortKey> keys(rowids_.size());
+    // One small key per row, sorted in place: Null first, then numbers, then case-folded text. The head
+    // (a number's order-keeping bits, or a text's first eight folded code units) settles most comparisons
+    // without leaving the keys; texts with equal heads compare in full from one buffer of folded text.
+    struct Key {
+        quint64 head[2];
+        quint32 at; // the folded text in `folded`
+        quint32 size;
+        int row;
+        int rank; // 0 Null, 1 number, 2 text
+    };
+    std::vector<Key> keys;
+    keys.reserve(order_.size());
+    std::vector<char16_t> folded;
     for (int r : order_) {
         const QVariant& v = rowCells(r)[sortColumn_];
-        if (v.isNull())
-            keys[r] = {0, 0.0, {}};
-        else if (isNumeric(v))
-            keys[r] = {1, v.typeId() == QMetaType::Bool ? (v.toBool() ? -1.0 : 0.0) : v.toDouble(), {}};
-        else
-            keys[r] = {2, 0.0, v.toString().toCaseFolded()};
+        if (v.isNull()) {
+            keys.push_back({{0, 0}, 0, 0, r, 0});
+        } else if (isNumeric(v)) {
+            double n = v.typeId() == QMetaType::Bool ? (v.toBool() ? -1.0 : 0.0) : v.toDouble();
+            if (n == 0)
+                n = 0; // -0 ties with 0
+            const auto bits = std::bit_cast<quint64>(n);
+            keys.push_back({{bits >> 63 ? ~bits : bits | (quint64(1) << 63), 0}, 0, 0, r, 1});
+        } else {
+            const QString text =
+                v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
+            const auto* units = reinterpret_cast<const char16_t*>(text.constData());
+            const size_t at = folded.size();
+            folded.resize(at + size_t(text.size()));
+            char16_t* out = folded.data() + at;
+            bool ascii = true;
+            for (qsizetype i = 0; i < text.size() && ascii; ++i) {
+                const char16_t c = units[i];
+                ascii = c < 0x80;
+                out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            }
+            if (!ascii) { // the full Unicode folding, as toCaseFolded gives it
+                const QString f = text.toCaseFolded();
+                folded.resize(at);
+                const auto* fu = reinterpret_cast<const char16_t*>(f.utf16());
+                folded.insert(folded.end(), fu, fu + f.size());
+            }
+            const size_t size = folded.size() - at;
+            Key key{{0, 0}, quint32(at), quint32(size), r, 2};
+            for (size_t i = 0; i < 8; ++i)
+                key.head[i / 4] = key.head[i / 4] << 16 | (i < size ? folded[at + i] : 0);
+            keys.push_back(key);
+        }
     }
-    const bool desc = sortDescending_;
-    std::stable_sort(order_.begin(), order_.end(), [&keys, desc](int a, int b) {
-        const SortKey& x = keys[desc ? b : a];
-        const SortKey& y = keys[desc ? a : b];
+    const char16_t* text = folded.data();
+    const auto compare = [text](const Key& x, const Key& y) {
         if (x.rank != y.rank)
-            return x.rank < y.rank;
-        if (x.rank == 1)
-            return x.number < y.number;
-        return x.text < y.text;
+            return x.rank < y.rank ? -1 : 1;
+        if (x.head[0] != y.head[0])
+            return x.head[0] < y.head[0] ? -1 : 1;
+        if (x.head[1] != y.head[1])
+            return x.head[1] < y.head[1] ? -1 : 1;
+        if (x.rank != 2)
+            return 0;
+        // Equal heads of texts this long mean equal first eight units.
+        const quint32 n = std::min(x.size, y.size);
+        quint32 i = n >= 8 ? 8 : 0;
+        const char16_t* a = text + x.at;
+        const char16_t* b = text + y.at;
+        while (i < n && a[i] == b[i])
+            ++i;
+        if (i < n)
+            return a[i] < b[i] ? -1 : 1;
+        return x.size == y.size ? 0 : (x.size < y.size ? -1 : 1);
+    };
+    // Ties keep table (ID) order in both directions.
+    const bool desc = sortDescending_;
+    std::sort(keys.begin(), keys.end(), [&compare, desc](const Key& x, const Key& y) {
+        const int c = compare(x, y);
+        if (c != 0)
+            return desc ? c > 0 : c < 0;
+        return x.row < y.row;
     });
+    for (size_t i = 0; i < keys.size(); ++i)
+        order_[i] = keys[i].row;
 }
 
 void Recordset::rebuildView() {
@@ -410,9 +520,13 @@ int Recordset::FieldCount() const {
 
 QVariant Recordset::value(int column) const {
     requireOpen();
-    if (mode_ != EditMode::None)
-        return buffer_[column];
-    return rowCells(currentRow())[column];
+    const QVariant& v = mode_ != EditMode::None ? buffer_[column] : rowCells(currentRow())[column];
+    if (v.typeId() == QMetaType::QString) {
+        const QString& s = *static_cast<const QString*>(v.constData());
+        if (!s.isNull() && !s.data_ptr().isMutable()) // text kept in the chunks: a copy of its own
+            return QString(s.constData(), s.size());
+    }
+    return v;
 }
 
 void Recordset::setValue(int column, const QVariant& value) {
@@ -493,7 +607,7 @@ void Recordset::Update() {
                     throw DbError(DbError::Kind::Engine,
                                   QStringLiteral("Row cannot be located for updating. Some values may have "
                                                  "been changed since it was last read."));
-                std::copy(buffer_.begin(), buffer_.end(), cells_.begin() + qsizetype(row) * columns_.size());
+                std::copy(buffer_.begin(), buffer_.end(), rowCells(row));
             }
         } else {
             const QString sqlText =
@@ -512,10 +626,10 @@ void Recordset::Update() {
                 if (columns_[i].type == ColumnType::AutoNumber)
                     buffer_[i] = int(rowid);
             }
-            const int row = int(rowids_.size());
-            rowids_.push_back(rowid);
+            std::copy(buffer_.begin(), buffer_.end(), appendRow());
+            const int row = int(rowids_.size()) - 1;
+            rowids_.back() = rowid;
             deleted_.push_back(0);
-            cells_.insert(cells_.end(), buffer_.begin(), buffer_.end());
             // Like a client cursor: the new row joins the end of the set and is current.
             order_.push_back(row);
             view_.push_back(row);

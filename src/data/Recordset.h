@@ -92,11 +92,6 @@ public:
 private:
     friend class Field;
     enum class EditMode { None, Edit, Add };
-    struct SortKey {
-        int rank; // 0 Null, 1 number, 2 text
-        double number;
-        QString text;
-    };
 
     SqliteDb& db() const;
     void requireOpen() const;
@@ -109,13 +104,30 @@ private:
     void moveToFirst();
     QVariant value(int column) const;
     void setValue(int column, const QVariant& value);
-    const QVariant* rowCells(int row) const { return cells_.data() + qsizetype(row) * columns_.size(); }
+    const QVariant* rowCells(int row) const {
+        return blocks_[size_t(row) >> BlockShift].data() + qsizetype(row & (BlockRows - 1)) * columns_.size();
+    }
+    QVariant* rowCells(int row) {
+        return blocks_[size_t(row) >> BlockShift].data() + qsizetype(row & (BlockRows - 1)) * columns_.size();
+    }
+    QVariant* appendRow(); // the cells of a new row, all Null, at index rowids_.size() - 1
+    QString keepText(const char* utf8, int bytes);
 
     int cursorLocation_ = adUseServer;
     std::shared_ptr<Connection::Shared> conn_;
     QString table_;
     QList<Column> columns_;
-    std::vector<QVariant> cells_; // row-major
+    // The cells, row-major, in blocks of BlockRows rows: memory follows the rows read (never the IDs),
+    // and a growing table never moves the rows it already holds.
+    static constexpr int BlockShift = 12;
+    static constexpr int BlockRows = 1 << BlockShift;
+    std::vector<std::vector<QVariant>> blocks_;
+    // The text read from the file, in chunks that never move. A text cell read from the file refers to
+    // its text here instead of holding a copy of its own (no allocation per cell); value() hands out
+    // copies, so nothing outside sees the chunks.
+    std::vector<std::unique_ptr<char16_t[]>> textChunks_;
+    char16_t* textFree_ = nullptr;
+    size_t textLeft_ = 0;
     std::vector<qint64> rowids_;
     std::vector<char> deleted_;
     std::vector<int> order_; // live rows in sort order

@@ -23,6 +23,20 @@ DbError cannotOpen(const QString& path, int err) {
                    ErrorText::systemError(QStringLiteral("Cannot open file"), path, err));
 }
 
+// Vector code that runs before (the GUI's drawing, among others) can leave the upper halves of the AVX
+// registers in use; the key derivation's SSE code then runs at half speed (64 ms instead of 32 here).
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx"))) void clearUpperVectorState() {
+    __builtin_ia32_vzeroupper();
+}
+void beforeKeyDerivation() {
+    if (__builtin_cpu_supports("avx"))
+        clearUpperVectorState();
+}
+#else
+void beforeKeyDerivation() {}
+#endif
+
 } // namespace
 
 SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(path) {
@@ -58,7 +72,8 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
         const QByteArray k = utf8(key);
         sqlite3_key(db_, k.constData(), k.size());
     }
-    // The key is only checked when the first page is read.
+    // The key is only derived and checked when the first page is read.
+    beforeKeyDerivation();
     rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = rc;
@@ -185,6 +200,10 @@ bool Statement::step() {
     db_.fail(rc, writing_);
 }
 
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+}
+
 int Statement::columnCount() const {
     return sqlite3_column_count(stmt_);
 }
@@ -195,6 +214,12 @@ QString Statement::columnName(int i) const {
 
 qint64 Statement::int64(int i) const {
     return sqlite3_column_int64(stmt_, i);
+}
+
+const char* Statement::text(int i, int* bytes) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+    *bytes = text ? sqlite3_column_bytes(stmt_, i) : 0;
+    return text;
 }
 
 QVariant Statement::value(int i, ColumnType type) const {

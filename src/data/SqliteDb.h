@@ -49,10 +49,13 @@ public:
 
     void bind(int position, const QVariant& value); // position counts from 1
     bool step();                                    // true while a row is available
+    void reset();                                   // ready to run again, with new bindings
     int columnCount() const;
     QString columnName(int i) const;
     QVariant value(int i, ColumnType type) const;
     qint64 int64(int i) const;
+    // The column as UTF-8 and its length in bytes, valid until the next step; nullptr for Null.
+    const char* text(int i, int* bytes) const;
 
 private:
     const SqliteDb& db_;

@@ -1,4 +1,10 @@
 #include "TestDb.h"
+#include "data/SqliteDb.h"
+
+#include <QFile>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using data::Recordset;
 
@@ -96,6 +102,127 @@ private Q_SLOTS:
             QCOMPARE(rs.RecordCount(), rows.size());
             QCOMPARE(visibleIds(rs), rows);
         }
+    }
+
+    void sortMatchesCaseFoldedOrder_data() {
+        QTest::addColumn<QString>("sort");
+        QTest::newRow("text") << "Description";
+        QTest::newRow("text descending") << "Description DESC";
+        QTest::newRow("yes/no") << "pSubmit";
+        QTest::newRow("number descending") << "ID DESC";
+    }
+    // Texts that share their first letters, differ only in case, are short, empty or not ASCII: the
+    // order must be that of the case-folded texts compared code unit by code unit, Null first, ties in
+    // ID order.
+    void sortMatchesCaseFoldedOrder() {
+        QFETCH(QString, sort);
+        const QStringList texts = {
+            QStringLiteral("abcd"),       QStringLiteral("ABCDE"),
+            QStringLiteral("abcde"),      QStringLiteral("abcd "),
+            QStringLiteral("abc"),        QStringLiteral("ab"),
+            QStringLiteral("AB"),         QStringLiteral("a"),
+            QStringLiteral(""),           QStringLiteral("Äpfel"),
+            QStringLiteral("äpfel"),      QStringLiteral("apfel"),
+            QStringLiteral("Apfelbaum"),  QStringLiteral("straße"),
+            QStringLiteral("STRASSE"),    QStringLiteral("Straßenbahn"),
+            QStringLiteral("ΣΊΣΥΦΟΣ"),    QStringLiteral("σίσυφος"),
+            QStringLiteral("Éclair"),     QStringLiteral("eclair"),
+            QStringLiteral("Zebra"),      QStringLiteral("zebra"),
+            QStringLiteral("_under"),     QStringLiteral("[bracket"),
+            QStringLiteral("1000"),       QStringLiteral("999"),
+            QStringLiteral("abcd"),       QStringLiteral("\U0001F600 smile"),
+            QStringLiteral("ǅemal"),      QStringLiteral("ǆemal"),
+            QStringLiteral("abcdefghij"), QStringLiteral("ABCDEFGHIJ"),
+            QStringLiteral("abcdefghiK"), QStringLiteral("Abcdefgh"),
+            QStringLiteral("abcdefgh "),  QStringLiteral("abcdefghZ"),
+        };
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            for (int i = 0; i < texts.size(); ++i) {
+                rs.AddNew();
+                rs.Fields(QStringLiteral("Description")).setValue(texts[i]);
+                if (i % 3 != 2)
+                    rs.Fields(QStringLiteral("pSubmit")).setValue(i % 3 == 0);
+                rs.Update();
+            }
+        }
+        struct Row {
+            int id;
+            QVariant description;
+            QVariant submit;
+        };
+        QList<Row> rows; // in ID order
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+                rows.append({rs.Fields(QStringLiteral("ID")).Value().toInt(),
+                             rs.Fields(QStringLiteral("Description")).Value(),
+                             rs.Fields(QStringLiteral("pSubmit")).Value()});
+        }
+        QCOMPARE(rows.size(), ids.size() + texts.size());
+
+        const bool desc = sort.endsWith(QLatin1String("DESC"));
+        // -1 before, 0 tie, 1 after, in ascending order.
+        const auto compare = [&sort](const Row& a, const Row& b) {
+            if (sort.startsWith(QLatin1String("ID")))
+                return a.id < b.id ? -1 : a.id > b.id;
+            const QVariant& x = sort.startsWith(QLatin1String("pSubmit")) ? a.submit : a.description;
+            const QVariant& y = sort.startsWith(QLatin1String("pSubmit")) ? b.submit : b.description;
+            if (x.isNull() != y.isNull())
+                return x.isNull() ? -1 : 1;
+            if (x.isNull())
+                return 0;
+            if (x.typeId() == QMetaType::Bool) // Yes is -1, so it comes before No
+                return int(y.toBool()) - int(x.toBool());
+            const QString fx = x.toString().toCaseFolded();
+            const QString fy = y.toString().toCaseFolded();
+            return fx < fy ? -1 : fy < fx;
+        };
+        QList<Row> expected = rows;
+        std::stable_sort(expected.begin(), expected.end(), [&](const Row& a, const Row& b) {
+            return desc ? compare(b, a) < 0 : compare(a, b) < 0;
+        });
+
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setSort(sort);
+        QList<int> got;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            got.append(rs.Fields(QStringLiteral("ID")).Value().toInt());
+        QList<int> want;
+        for (const Row& r : expected)
+            want.append(r.id);
+        QCOMPARE(got, want);
+    }
+
+    // The window keeps texts (list entries, boxes) after the recordset they came from is gone.
+    void valuesOutliveTheirRecordset() {
+        QStringList kept;
+        QVariant variant;
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            rs.setSort(QStringLiteral("Description"));
+            rs.setAbsolutePosition(2);
+            rs.Fields(QStringLiteral("Note")).setValue(QStringLiteral("edited")); // an edit in progress
+            variant = rs.Fields(QStringLiteral("Category")).Value();
+            rs.CancelUpdate();
+            kept = descriptions(rs);
+        }
+        // Memory the closed recordset gave back is taken and overwritten.
+        std::vector<std::unique_ptr<char16_t[]>> reuse;
+        for (int size = 64; size <= 1 << 16; size *= 2) {
+            for (int i = 0; i < 4; ++i) {
+                reuse.push_back(std::make_unique<char16_t[]>(size_t(size)));
+                std::fill_n(reuse.back().get(), size, u'#');
+            }
+        }
+        QCOMPARE(kept, (QStringList{QString(), QStringLiteral("Alpha"), QStringLiteral("alpha"),
+                                    QStringLiteral("beta"), QStringLiteral("Beta"), QStringLiteral("gamma"),
+                                    QStringLiteral("O'Brien")}));
+        QCOMPARE(variant.toString(), QStringLiteral("Accounts"));
     }
 
     void filtersReplaceEachOther() {
@@ -339,6 +466,132 @@ private Q_SLOTS:
         QCOMPARE(errorOf([&] { rs.MoveFirst(); }), data::ErrorText::ObjectClosed);
         QCOMPARE(errorOf([&] { rs.Open(QStringLiteral("Select * from Notes"), cn); }),
                  data::ErrorText::ObjectClosed);
+    }
+
+    // A row with a high ID (typed in elsewhere, or left by an import) must not make every open of the
+    // table take memory by that ID: 17 rows open within a memory limit far below what one cell per ID
+    // would take.
+    void highIdOpensByRowCount() {
+        constexpr int HighId = 1000000;
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            for (int i = int(ids.size()); i < 16; ++i)
+                ids << addNote(rs, QStringLiteral("note %1").arg(i, 2, 10, QLatin1Char('0')),
+                               QStringLiteral("Notes"));
+        }
+        data::SqliteDb(db->path, db->password)
+            .exec(QStringLiteral("INSERT INTO Notes (ID, Description, Category) VALUES (%1, 'far', 'Links')")
+                      .arg(HighId));
+        ids << HighId;
+
+        // Reads every row in ID order; false when a row differs from what was written.
+        const auto readsBack = [this](const data::Connection& connection) {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), connection);
+            if (rs.RecordCount() != 17)
+                return false;
+            for (int i = 0; i < 17; ++i) {
+                rs.setAbsolutePosition(i + 1);
+                if (rs.Fields(QStringLiteral("ID")).Value().toInt() != ids[i])
+                    return false;
+            }
+            rs.setFilter(QStringLiteral("ID=%1").arg(HighId));
+            return rs.RecordCount() == 1 &&
+                   rs.Fields(QStringLiteral("Description")).Value().toString() == QLatin1String("far");
+        };
+        QVERIFY(readsBack(cn));
+
+        // The limit applies to a child process, so this one keeps its memory.
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        QVERIFY(statm.open(QIODevice::ReadOnly));
+        const qint64 mapped = statm.readAll().split(' ').value(0).toLongLong() * sysconf(_SC_PAGESIZE);
+        QVERIFY(mapped > 0);
+        const QString connection = db->connectionString();
+        const pid_t child = fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const rlim_t limit = rlim_t(mapped + (256 << 20));
+            const rlimit rl{limit, limit};
+            int code = 3;
+            if (setrlimit(RLIMIT_AS, &rl) == 0) {
+                try {
+                    data::Connection second;
+                    second.Open(connection);
+                    code = readsBack(second) ? 0 : 1;
+                } catch (const std::bad_alloc&) {
+                    code = 2;
+                } catch (...) {
+                    code = 4;
+                }
+            }
+            _exit(code);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0); // 2: out of memory, 1: wrong rows, 3: no limit set, 4: error
+    }
+
+    // Thousands of rows, some texts not ASCII: every row reads back in place, after a sort and after
+    // rows are added at the end.
+    void largeTableReadsBackEveryRow() {
+        constexpr int Rows = 9000;
+        const auto description = [](int i) {
+            return QStringLiteral("n%1").arg(Rows - i, 5, 10, QLatin1Char('0'));
+        };
+        const auto note = [](int i) {
+            return i % 7 == 0 ? QStringLiteral("café %1").arg(i) : QStringLiteral("note %1").arg(i);
+        };
+        {
+            data::SqliteDb file(db->path, db->password);
+            file.exec(QStringLiteral("BEGIN"));
+            data::Statement insert(
+                file,
+                QStringLiteral("INSERT INTO Notes (Description, Category, Note) VALUES (?, 'Notes', ?)"),
+                true);
+            for (int i = 0; i < Rows; ++i) {
+                insert.bind(1, description(i));
+                insert.bind(2, note(i));
+                insert.step();
+                insert.reset();
+            }
+            file.exec(QStringLiteral("COMMIT"));
+        }
+        const int fixture = int(ids.size());
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        QCOMPARE(rs.RecordCount(), fixture + Rows);
+        const auto rowsMatch = [&](int from, int to) { // table positions, 1-based
+            for (int n = from; n <= to; ++n) {
+                rs.setAbsolutePosition(n);
+                const int i = n - fixture - 1;
+                if (rs.Fields(QStringLiteral("Description")).Value().toString() != description(i) ||
+                    rs.Fields(QStringLiteral("Note")).Value().toString() != note(i))
+                    return false;
+            }
+            return true;
+        };
+        QVERIFY(rowsMatch(fixture + 1, fixture + Rows));
+
+        rs.setSort(QStringLiteral("Description"));
+        rs.setAbsolutePosition(7); // after the fixture's Null and its five texts before "n"
+        QCOMPARE(rs.Fields(QStringLiteral("Description")).Value().toString(), description(Rows - 1));
+        rs.setAbsolutePosition(fixture + Rows - 1);
+        QCOMPARE(rs.Fields(QStringLiteral("Description")).Value().toString(), description(0));
+        rs.setSort(QString());
+
+        for (int i = Rows; i < Rows + 300; ++i) {
+            rs.AddNew();
+            rs.Fields(QStringLiteral("Description")).setValue(description(i));
+            rs.Fields(QStringLiteral("Category")).setValue(QStringLiteral("Notes"));
+            rs.Fields(QStringLiteral("Note")).setValue(note(i));
+            rs.Update();
+        }
+        QVERIFY(rowsMatch(fixture + 1, fixture + Rows + 300));
+        Recordset again;
+        again.Open(QStringLiteral("Select * from Notes"), cn);
+        QCOMPARE(again.RecordCount(), fixture + Rows + 300);
     }
 
     void openRejectsOtherStatements_data() {
