@@ -7,7 +7,9 @@ JOBS ?= $(shell nproc)
 
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
-.PHONY: all deps deps-test deps-bench configure build run test bench fuzz format clean
+PREFIX ?= /usr/local
+
+.PHONY: all deps deps-test deps-bench configure build run test bench fuzz format clean install uninstall package
 
 all: build
 
@@ -47,6 +49,21 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_criteria
 	mkdir -p $(FUZZ_DIR)/corpus
 	./$(FUZZ_DIR)/fuzz/fuzz_criteria -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus fuzz/corpus
+
+# The program in a folder of its own under PREFIX/lib, with its desktop entry, icons and metainfo.
+install: deps configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target PelmoraExp
+	cmake --install $(BUILD_DIR) --prefix "$(PREFIX)"
+
+# Removes what the last `make install` into PREFIX put there.
+uninstall:
+	cmake -DBUILD_DIR="$(abspath $(BUILD_DIR))" -DPREFIX="$(PREFIX)" -P resources/desktop/Uninstall.cmake
+
+# A Debian package in $(BUILD_DIR)/package (install it with `apt install ./build/package/....deb`).
+package: deps configure
+	@scripts/install-deps.sh package
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target PelmoraExp
+	cd $(BUILD_DIR) && cpack -G DEB
 
 format:
 	@git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format -i

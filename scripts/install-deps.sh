@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a profile needs; only what is missing, so a second run does nothing.
-# Usage: scripts/install-deps.sh [run|test|bench|fuzz]...
+# Usage: scripts/install-deps.sh [run|test|bench|fuzz|package]...
 set -euo pipefail
 
 # The program runs on X (XWayland on a Wayland session): qt6-qpa-plugins holds Qt's xcb platform
 # plugin, and libqt6gui6, which it depends on, brings libQt6XcbQpa with the xcb and X libraries.
 run_pkgs=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlcipher-dev
   libsodium-dev fonts-dejavu-core)
-test_pkgs=(sqlcipher xvfb xdotool trayer util-linux desktop-file-utils libglib2.0-bin chromium procps xclip)
+test_pkgs=(sqlcipher xvfb xdotool trayer util-linux desktop-file-utils libglib2.0-bin chromium procps xclip
+  appstream dpkg-dev file)
+# make package: dpkg-shlibdeps (dpkg-dev) finds the packages the program's libraries come from.
+package_pkgs=(dpkg-dev file)
 bench_pkgs=(libbenchmark-dev sqlcipher)
 fuzz_pkgs=(clang libclang-rt-dev)
 
@@ -19,6 +22,7 @@ for profile in "$@"; do
   test) wanted+=("${run_pkgs[@]}" "${test_pkgs[@]}") ;;
   bench) wanted+=("${run_pkgs[@]}" "${bench_pkgs[@]}") ;;
   fuzz) wanted+=("${run_pkgs[@]}" "${fuzz_pkgs[@]}") ;;
+  package) wanted+=("${run_pkgs[@]}" "${package_pkgs[@]}") ;;
   *)
     echo "unknown profile: $profile" >&2
     exit 2

@@ -16,10 +16,13 @@
 #include "windows/startup/ScreenTwips.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
+#include <QStandardPaths>
 #include <exception>
 
 namespace Module1 {
@@ -74,15 +77,27 @@ QString databasePassword() {
     return given.isEmpty() ? derivedDbPassword() : given;
 }
 
+QString dataFolder(const QString& programFolder) {
+    if (QFileInfo::exists(programFolder + QLatin1Char('/') + DatabaseFile) ||
+        QFileInfo(programFolder).isWritable())
+        return programFolder;
+    const QString folder =
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/PelmoraExp");
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
 void setProgramFolderForTesting(const QString& folder) {
     testProgramFolder = folder;
 }
 
 StartResult Main() {
     try {
-        AppPath = programFolder();
-        if (AppPath.endsWith(QLatin1Char('/')))
-            AppPath.chop(1);
+        QString folder = programFolder();
+        if (folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        AppPath = dataFolder(folder);
         SysDir = systemFolder();
         DbPassword = databasePassword();
 

@@ -23,6 +23,12 @@ QString derivedDbPassword();
 // The key the program uses: PELMORA_DB_PASSWORD when set and not empty, else the derived one.
 QString databasePassword();
 
+// The folder that holds the database and the page files: the program folder, or, for an installed
+// program (a folder without "Pelmora.mdb" that the user may not write), the user's data folder
+// $XDG_DATA_HOME/PelmoraExp, made private on first use. A folder holding the database keeps it there,
+// so a copy on a read-only medium still opens read-only.
+QString dataFolder(const QString& programFolder);
+
 // Tests point Main at a temporary program folder; empty means the executable's folder.
 void setProgramFolderForTesting(const QString& folder);
 

@@ -4,9 +4,13 @@
 
 #include "platform/DevToolsPipe.h"
 
+#include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
+
+class QTimer;
 
 namespace platform {
 
@@ -28,6 +32,10 @@ public:
 
     // A new top-level window, on a browser started now if none runs; null with error set on failure.
     std::unique_ptr<BrowserWindow> newWindow(QString* error);
+    // A new window for reading a page: a pop-up of the browser, without address bar, tool bar, menu bar
+    // or status bar, of outer size pixels. A window that is not resizable is given its size back
+    // whenever it changes, for as long as it is open. Null with error set on failure.
+    std::unique_ptr<BrowserWindow> newPageWindow(QSize pixels, bool resizable, QString* error);
     // True while the browser started by this program is running.
     bool isRunning() const { return pipe_ && pipe_->isOpen(); }
     // Ends the browser (tests; the program leaves it to the user).
@@ -35,8 +43,17 @@ public:
 
 private:
     bool ensureRunning(QString* error);
+    QString openPopup(const QString& openerId, const QString& features, QString* error);
+    void keepSizes();
+
+    struct FixedSize {
+        QString targetId;
+        QSize pixels;
+    };
 
     std::shared_ptr<DevToolsPipe> pipe_;
+    QList<FixedSize> fixedSizes_;
+    std::unique_ptr<QTimer> sizeKeeper_;
 };
 
 } // namespace platform

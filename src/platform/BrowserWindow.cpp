@@ -86,6 +86,16 @@ bool BrowserWindow::show(QString* error) {
     return error->isEmpty();
 }
 
+QRect BrowserWindow::bounds(QString* error) {
+    const QJsonObject window =
+        call(QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), targetId_}}, error);
+    if (!error->isEmpty())
+        return {};
+    const QJsonObject b = window.value(QStringLiteral("bounds")).toObject();
+    return QRect(b.value(QStringLiteral("left")).toInt(), b.value(QStringLiteral("top")).toInt(),
+                 b.value(QStringLiteral("width")).toInt(), b.value(QStringLiteral("height")).toInt());
+}
+
 bool BrowserWindow::busy(QString* error) {
     error->clear();
     if (!checkOpen(error))

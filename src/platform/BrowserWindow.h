@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <memory>
 
@@ -37,6 +38,9 @@ public:
     // Runs function (a JavaScript function text whose `this` is the kept document) with arguments
     // passed as values; returns what it returns.
     QJsonValue callOnDocument(const QString& function, const QJsonArray& arguments, QString* error);
+
+    // The window's place and outer size on the screen, in pixels; empty with error set when it went.
+    QRect bounds(QString* error);
 
     // Closes the window, as its close box does.
     void close();

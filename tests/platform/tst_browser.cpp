@@ -256,6 +256,56 @@ private slots:
             std::any_of(all.begin() + before, all.end(), [](const auto& r) { return r.path == "/typed"; }));
     }
 
+    // A page window has the outer size asked for and none of a browser window's bars: what its frame
+    // takes from the page is less than a browser window's tab strip and tool bar take. Only the one
+    // that is not resizable gets its size back when the page or the user changes it.
+    void pageWindows_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("resizable");
+        QTest::newRow("fixed, 600 x 467") << QSize(600, 467) << false;
+        QTest::newRow("resizable, 633 x 480") << QSize(633, 480) << true;
+    }
+    void pageWindows() {
+        QFETCH(QSize, size);
+        QFETCH(bool, resizable);
+        const QString FrameHeight = QStringLiteral(
+            "function() { return this.defaultView.outerHeight - this.defaultView.innerHeight; }");
+        auto browserWindow = openPage(QStringLiteral("/login"));
+        QVERIFY(browserWindow);
+        QString error;
+        const int browserFrame = browserWindow->callOnDocument(FrameHeight, {}, &error).toInt();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+
+        auto window = Browser::instance().newPageWindow(size, resizable, &error);
+        QVERIFY2(window, qPrintable(error));
+        QVERIFY(window->navigate(server.url(QStringLiteral("/login")), &error));
+        QVERIFY(window->show(&error));
+        QVERIFY(waitFor([&] { return !window->busy(&error); }));
+        QVERIFY(window->keepDocument(&error));
+        QVERIFY(waitFor([&] { return window->readyState(&error) == QLatin1String("complete"); }));
+        QCOMPARE(window->bounds(&error).size(), size);
+        const int pageFrame = window->callOnDocument(FrameHeight, {}, &error).toInt();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY2(
+            pageFrame < browserFrame,
+            qPrintable(
+                QStringLiteral("frame %1 px, a browser window's %2 px").arg(pageFrame).arg(browserFrame)));
+
+        const QSize larger = size + QSize(150, 100);
+        window->callOnDocument(QStringLiteral("function(w, h) { this.defaultView.resizeTo(w, h); }"),
+                               {larger.width(), larger.height()}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        if (resizable) {
+            QVERIFY(waitFor([&] { return window->bounds(&error).size() == larger; }, 5));
+            QTest::qWait(800);
+            QCOMPARE(window->bounds(&error).size(), larger);
+        } else {
+            QTest::qWait(800);
+            QCOMPARE(window->bounds(&error).size(), size);
+        }
+        window->close();
+    }
+
     void noBrowserSaysWhichPackageToInstall() {
         Browser::instance().quit();
         qputenv("PELMORA_BROWSER", "/nonexistent/chromium");

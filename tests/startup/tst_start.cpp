@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QtTest/qtestspontaneevent.h>
 #include <optional>
 #include <sys/stat.h>
@@ -207,7 +208,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ended");
         const QString readOnly = QStringLiteral("Error: Cannot update.  Database or object is read-only.") +
                                  Module1::StartFailedTail;
-        QTest::newRow("read-only folder, no database") << "read-only" << QStringList{readOnly} << true;
+        QTest::newRow("read-only folder and data folder, no database")
+            << "read-only" << QStringList{readOnly} << true;
         QTest::newRow("wrong database password")
             << "other key" << QStringList{QStringLiteral("Not a valid password.")} << false;
         QTest::newRow("damaged file, cut mid-page")
@@ -224,9 +226,17 @@ private Q_SLOTS:
         QFETCH(bool, ended);
         ProgramFolder folder;
         std::unique_ptr<ReadOnlyView> readOnly;
+        QTemporaryDir home;
+        std::unique_ptr<ReadOnlyView> readOnlyHome;
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restoreHome = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
         if (setup == QLatin1String("read-only")) {
+            // Nowhere to write: neither the program folder nor the user's data folder.
+            QVERIFY(QDir(home.path()).mkdir(QStringLiteral("PelmoraExp")));
+            readOnlyHome = std::make_unique<ReadOnlyView>(home.path());
+            qputenv("XDG_DATA_HOME", readOnlyHome->path().toUtf8());
             readOnly = std::make_unique<ReadOnlyView>(folder.path());
-            if (!readOnly->ok())
+            if (!readOnlyHome->ok() || !readOnly->ok())
                 QSKIP("this machine cannot make a read-only folder");
             folder.use(readOnly->path());
         } else if (setup == QLatin1String("unreadable")) {
@@ -273,6 +283,58 @@ private Q_SLOTS:
         }
         QCOMPARE(folder.files(), before);
         QCOMPARE(fileHash(folder.database()), hash);
+    }
+
+    // An installed program's folder holds no database and cannot be written: the database goes to the
+    // user's data folder. A read-only folder that holds a database (a copy on a read-only medium) and a
+    // writable folder keep it beside the program.
+    void dataFolderOfAnInstalledProgram_data() {
+        QTest::addColumn<bool>("writable");
+        QTest::addColumn<bool>("databaseThere");
+        QTest::addColumn<bool>("inDataFolder");
+        QTest::newRow("read-only, no database: installed") << false << false << true;
+        QTest::newRow("read-only, holding the database: portable") << false << true << false;
+        QTest::newRow("writable, no database: first run beside the program") << true << false << false;
+        QTest::newRow("writable, holding the database") << true << true << false;
+    }
+    void dataFolderOfAnInstalledProgram() {
+        QFETCH(bool, writable);
+        QFETCH(bool, databaseThere);
+        QFETCH(bool, inDataFolder);
+        ProgramFolder folder;
+        QTemporaryDir home;
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        const auto restoreHome = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        if (databaseThere)
+            data::Template::write(folder.database(), Module1::databasePassword());
+        std::unique_ptr<ReadOnlyView> readOnly;
+        QString programFolder = folder.path();
+        if (!writable) {
+            readOnly = std::make_unique<ReadOnlyView>(folder.path());
+            if (!readOnly->ok())
+                QSKIP("this machine cannot make a read-only folder");
+            programFolder = readOnly->path();
+            folder.use(programFolder);
+        }
+
+        ScopedDialogAnswers answers;
+        if (!databaseThere)
+            answers.setNextModal(QStringLiteral("Form8"), [](QWidget* w) {
+                QTest::mouseClick(qobject_cast<Form8*>(w)->CmdOK, Qt::LeftButton);
+            });
+        QCOMPARE(folder.start(), StartResult::Running);
+        QVERIFY(!Module1::endRequested());
+
+        const QString userFolder = home.filePath(QStringLiteral("PelmoraExp"));
+        QCOMPARE(Module1::AppPath, inDataFolder ? userFolder : programFolder);
+        QCOMPARE(QFileInfo::exists(userFolder + QStringLiteral("/Pelmora.mdb")), inDataFolder);
+        QVERIFY(QFileInfo::exists(programFolder + QStringLiteral("/Pelmora.mdb")) != inDataFolder);
+        if (inDataFolder) {
+            QCOMPARE(fileMode(userFolder), 0700);
+            QCOMPARE(fileMode(userFolder + QStringLiteral("/Pelmora.mdb")), 0600);
+            QVERIFY(forms::isLoaded<Form2>());
+        }
     }
 
     // A copy left by a compaction that failed before: the new database stays as the template wrote it.

@@ -5,6 +5,7 @@
 #include "data/Recordset.h"
 #include "data/Template.h"
 #include "support/DatabaseFiles.h"
+#include "windows/about/Form38.h"
 #include "windows/common/Forms.h"
 #include "windows/startup/Form8.h"
 
@@ -40,6 +41,11 @@ private Q_SLOTS:
         Form8* welcome = forms::get<Form8>();
         QCOMPARE(welcome->LabelButtom->text(), QStringLiteral("PelmoraExp V2031.7"));
         QCOMPARE(welcome->LabelButtom1->text(), QStringLiteral("PelmoraExp V2031.7"));
+    }
+
+    void aboutWindowShowsIt() {
+        Form38* about = forms::get<Form38>();
+        QCOMPARE(about->LabelAbout[4]->text(), QStringLiteral("V2031.7"));
     }
 };
 

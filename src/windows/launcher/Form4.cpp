@@ -5,6 +5,7 @@
 #include "platform/DoEvents.h"
 #include "platform/Registry.h"
 #include "platform/Twips.h"
+#include "windows/about/Form38.h"
 #include "windows/common/Forms.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/MsgBox.h"
@@ -363,6 +364,11 @@ void Form4::Label7_Click(int index) {
 
 void Form4::runItem(int index) {
     switch (index) {
+    case 0:
+        hide();
+        platform::doEvents();
+        forms::get<Form38>()->show();
+        break;
     case 1:
         Module1::SelCategory.clear();
         unloadByName("Form1");

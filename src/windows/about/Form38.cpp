@@ -1,0 +1,295 @@
+#include "windows/about/Form38.h"
+
+#include "app/Module1.h"
+#include "platform/Browser.h"
+#include "platform/BrowserWindow.h"
+#include "platform/DoEvents.h"
+#include "platform/Shell.h"
+#include "platform/Twips.h"
+#include "resources/common/Pictures.h"
+#include "windows/common/GreyRamp.h"
+#include "windows/common/MsgBox.h"
+#include "windows/common/TwipsGeometry.h"
+#include "windows/common/WindowLook.h"
+#include "windows/startup/ScreenTwips.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUrl>
+
+const Form38::Page Form38::HelpPage{108, QStringLiteral("PelmoraHelp.mht"), 9000, 7000, false};
+const Form38::Page Form38::OverviewPage{109, QStringLiteral("VarnOverview.mht"), 9500, 7200, true};
+const Form38::Page Form38::MessagesPage{110, QStringLiteral("VarnMessages.html"), 9500, 7200, true};
+
+namespace {
+
+const QColor Background(0xEB, 0xEB, 0xEB);
+const QColor Navy(0, 0, 0x80);              // &H00800000&
+const QColor LinkColour(0x51, 0x51, 0x7D);  // &H007D5151&
+const QColor LineColour(0x44, 0x44, 0x66);  // &H00664444&
+const QColor PanelColour(0xC2, 0xC9, 0xED); // &H00EDC9C2&
+const QColor ShadowColour(0xA0, 0xA0, 0xA0);
+
+constexpr double ClientWidth = 4080;
+constexpr double ClientHeight = 5055;
+constexpr double PanelLeft = 180;
+constexpr double PanelWidth = 3720;
+constexpr double TitleTop = 120;
+constexpr double TitleHeight = 2640;
+constexpr double RampTop = 1200;
+constexpr double Shadow = 30; // the white copy of the name sits this far right and down
+constexpr double LogoWidth = 3150;
+
+void setColour(QWidget* w, QPalette::ColorRole role, const QColor& colour) {
+    QPalette p = w->palette();
+    p.setColor(role, colour);
+    w->setPalette(p);
+}
+
+QWidget* panel(QWidget* parent, const QString& name, const QColor& colour) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setAutoFillBackground(true);
+    setColour(w, QPalette::Window, colour);
+    return w;
+}
+
+} // namespace
+
+QByteArray Form38::resourceBytes(int resource) {
+    for (const Page* page : {&HelpPage, &OverviewPage, &MessagesPage}) {
+        if (page->resource != resource)
+            continue;
+        QFile f(QStringLiteral(":/about/") + page->fileName);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    return {};
+}
+
+QString Form38::cacheFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/PelmoraExp");
+}
+
+QString Form38::writePage(const Page& page, QString* error) {
+    const QByteArray bytes = resourceBytes(page.resource);
+    // The program folder first; on a read-only medium the user's cache folder instead.
+    for (const QString& folder : {Module1::AppPath, cacheFolder()}) {
+        if (folder != Module1::AppPath && !QDir().mkpath(folder))
+            continue;
+        const QString path = folder + QLatin1Char('/') + page.fileName;
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            QFile::remove(path);
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+            return path;
+        *error = file.errorString();
+    }
+    return {};
+}
+
+Form38::Form38()
+    : LabelAbout(QStringLiteral("LabelAbout"), new QLabel),
+      LabelAboutHyperLink(QStringLiteral("LabelAboutHyperLink"), new ClickLabel),
+      Line1(QStringLiteral("Line1"), new QFrame) {
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral(" Orvane Labs"));
+    setWindowIcon(Pictures::programIcon());
+    look::setBackground(this, Background);
+    resizeTwips(this, ClientWidth, ClientHeight);
+    setFixedSize(size());
+
+    Picture8 = panel(this, QStringLiteral("Picture8"), ShadowColour);
+    setGeometryTwips(Picture8, PanelLeft + 45, TitleTop + 45, PanelWidth, TitleHeight);
+    Picture6 = panel(this, QStringLiteral("Picture6"), look::DialogGrey);
+    setGeometryTwips(Picture6, PanelLeft, TitleTop, PanelWidth, TitleHeight);
+
+    PicLogo = new QLabel(Picture6);
+    PicLogo->setObjectName(QStringLiteral("PicLogo"));
+    const QPixmap logo = Pictures::logo();
+    const int logoWidth = platform::twips::toPixels(LogoWidth);
+    PicLogo->setPixmap(logo.scaledToWidth(logoWidth, Qt::SmoothTransformation));
+    PicLogo->resize(PicLogo->pixmap().size());
+    PicLogo->setAccessibleName(QStringLiteral("Orvane Labs"));
+
+    Picture11 = panel(Picture6, QStringLiteral("Picture11"), look::DialogGrey);
+    setGeometryTwips(Picture11, 0, RampTop, PanelWidth, TitleHeight - RampTop);
+
+    auto nameLabel = [this](const QString& name, const QColor& colour, double offset) {
+        auto* l = new QLabel(QStringLiteral("PelmoraExp"), Picture11);
+        l->setObjectName(name);
+        l->setFont(look::timesNewRoman(12, true));
+        l->setAlignment(Qt::AlignCenter);
+        setColour(l, QPalette::WindowText, colour);
+        setGeometryTwips(l, offset, 60 + offset, PanelWidth, 360);
+        return l;
+    };
+    LabelButtom1 = nameLabel(QStringLiteral("LabelButtom1"), Qt::white, Shadow); // drawn first, under
+    LabelButtom = nameLabel(QStringLiteral("LabelButtom"), Navy, 0);
+
+    // LabelAbout(0) is the array's hidden first element; the others are placed where they show.
+    LabelAbout[0]->setParent(Picture11);
+    LabelAbout[0]->hide();
+    auto aboutLabel = [this](int index, QWidget* parent, const QString& text, double left, double top,
+                             double width) {
+        QLabel* l = LabelAbout.load(index);
+        l->setParent(parent);
+        l->setText(text);
+        setGeometryTwips(l, left, top, width, 255);
+        l->show();
+        return l;
+    };
+    aboutLabel(4, Picture11, QStringLiteral(" Version"), 0, 450, PanelWidth)->setAlignment(Qt::AlignCenter);
+    aboutLabel(5, Picture11, QStringLiteral("Orvane Labs"), 0, 690, PanelWidth)
+        ->setAlignment(Qt::AlignCenter);
+
+    ClickLabel* link0 = LabelAboutHyperLink[0];
+    link0->setParent(Picture11);
+    QFont underlined = link0->font();
+    underlined.setUnderline(true);
+    link0->setFont(underlined);
+    setColour(link0, QPalette::WindowText, LinkColour);
+    link0->setCursor(Qt::PointingHandCursor);
+    link0->setFocusPolicy(Qt::TabFocus);
+    link0->setAlignment(Qt::AlignCenter);
+    auto link = [this](int index, QWidget* parent, const QString& text, double left, double top,
+                       double width) {
+        ClickLabel* l = index == 0 ? LabelAboutHyperLink[0] : LabelAboutHyperLink.load(index);
+        l->setParent(parent);
+        l->setText(text);
+        l->setAccessibleName(text);
+        l->setFocusPolicy(Qt::TabFocus);
+        setGeometryTwips(l, left, top, width, 255);
+        l->show();
+        return l;
+    };
+    link(0, Picture11, MakerMail, 0, 930, PanelWidth);
+    link(1, Picture11, MakerSite, 0, 1170, PanelWidth);
+
+    for (int i : {1, 2}) {
+        QFrame* line = Line1.load(i);
+        line->setParent(Picture6);
+        line->setAutoFillBackground(true);
+        setColour(line, QPalette::Window, LineColour);
+        line->setGeometry(0, platform::twips::toPixels(i == 1 ? RampTop : TitleHeight) - (i == 1 ? 1 : 2),
+                          Picture6->width(), 2);
+        line->show();
+        line->raise();
+    }
+    Line1[0]->setParent(Picture6);
+    Line1[0]->hide();
+
+    Picture7 = panel(this, QStringLiteral("Picture7"), PanelColour);
+    setGeometryTwips(Picture7, PanelLeft, 2940, PanelWidth, 1500);
+    QLabel* heading = aboutLabel(6, Picture7, QStringLiteral("Varnholt"), 240, 120, 3240);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    link(3, Picture7, QStringLiteral("Apparitions"), 480, 450, 2000)
+        ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    link(4, Picture7, QStringLiteral("Messages"), 480, 750, 2000)
+        ->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    link(2, Picture7, QStringLiteral("Visit Varnholt Web / Free Downloads"), 0, 1110, PanelWidth);
+
+    ImageHelp = new ClickLabel(this);
+    ImageHelp->setObjectName(QStringLiteral("ImageHelp"));
+    ImageHelp->setToolTip(QStringLiteral("Help"));
+    ImageHelp->setAccessibleName(QStringLiteral("Help"));
+    ImageHelp->setCursor(Qt::PointingHandCursor);
+    ImageHelp->setFocusPolicy(Qt::TabFocus);
+    setGeometryTwips(ImageHelp, 240, 4620, 240, 240);
+    ImageHelp->setPixmap(QPixmap(QStringLiteral(":/about/help.png"))
+                             .scaled(ImageHelp->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    aboutLabel(1, this, QStringLiteral("Help"), 540, 4620, 1000);
+
+    LabelAboutHyperLink.connect(&ClickLabel::clicked,
+                                [this](int index) { LabelAboutHyperLink_Click(index); });
+    connect(ImageHelp, &ClickLabel::clicked, this, &Form38::ImageHelp_Click);
+}
+
+Form38::~Form38() = default;
+
+void Form38::Form_Load() {
+    centreOnScreen(this);
+    LabelAbout[4]->setText(QStringLiteral("V") + QString::number(Module1::AppMajor) + QLatin1Char('.') +
+                           QString::number(Module1::AppMinor));
+    GreyRamp::Ramp ramp;
+    ramp.start = 220;
+    ramp.step = 0.01;
+    ramp.lines = GreyRamp::Lines::Vertical;
+    ramp.extentTwips = int(widthTwips(Picture6));
+    GreyRamp::paint(Picture11, ramp);
+}
+
+void Form38::Form_Activate() {
+    moveTwips(PicLogo, (widthTwips(Picture6) - widthTwips(PicLogo)) / 2,
+              (topTwips(Picture11) - heightTwips(PicLogo)) / 2);
+}
+
+void Form38::keyPressEvent(QKeyEvent* event) {
+    // Links and the help picture take the keyboard focus; Enter or Space follows them.
+    auto* target = qobject_cast<ClickLabel*>(focusWidget());
+    const int key = event->key();
+    if (target && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        emit target->clicked();
+        return;
+    }
+    Form::keyPressEvent(event);
+}
+
+void Form38::LabelAboutHyperLink_Click(int index) {
+    switch (index) {
+    case 0:
+        platform::shell::open(QStringLiteral("mailto:") + MakerMail);
+        break;
+    case 1:
+        platform::shell::open(QStringLiteral("https://") + MakerSite + QLatin1Char('/'));
+        break;
+    case 2:
+        platform::shell::open(InformationSite);
+        break;
+    case 3:
+        showPage(OverviewPage);
+        break;
+    case 4:
+        showPage(MessagesPage);
+        break;
+    default:
+        break;
+    }
+}
+
+void Form38::ImageHelp_Click() {
+    showPage(HelpPage);
+}
+
+void Form38::showPage(const Page& page) {
+    QString error;
+    const QString path = writePage(page, &error);
+    if (path.isEmpty()) {
+        MsgBox(error);
+        return;
+    }
+    // Without a browser the program can drive, the desktop's handler shows the page.
+    if (platform::Browser::findProgram().isEmpty()) {
+        platform::shell::open(path);
+        return;
+    }
+    platform::doEvents();
+    const QSize pixels(platform::twips::toPixels(page.widthTwips),
+                       platform::twips::toPixels(page.heightTwips));
+    auto window = platform::Browser::instance().newPageWindow(pixels, page.resizable, &error);
+    platform::doEvents();
+    if (!window || !window->navigate(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded), &error) ||
+        !window->show(&error)) {
+        MsgBox(error);
+        return;
+    }
+    browser_ = std::move(window);
+}
