@@ -380,8 +380,9 @@ private Q_SLOTS:
                 QStringLiteral("Administrator Privilege required for this Option. Click OK to continue."));
             QCOMPARE(answers.shown().first().icon, int(vbInformation));
         }
+        // The running program's own file, wherever its data live.
         QCOMPARE(platform::registry::readRunValue(QStringLiteral("PelmoraExp")),
-                 Module1::AppPath + QStringLiteral("/PelmoraExp"));
+                 QCoreApplication::applicationFilePath());
         {
             ScopedDialogAnswers answers;
             f->mUndoAutoStart_Click();

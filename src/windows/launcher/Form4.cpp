@@ -20,6 +20,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFrame>
 #include <QLabel>
@@ -414,7 +415,8 @@ void Form4::mAutoStartApllication_Click() {
     MsgBox(QStringLiteral("Administrator Privilege required for this Option. Click OK to continue."),
            vbOKOnly, vbInformation);
     try {
-        const QString program = Module1::appFile(QStringLiteral("PelmoraExp"));
+        // The program file itself: an installed program keeps its data elsewhere than beside it.
+        const QString program = QCoreApplication::applicationFilePath();
         Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"), program,
                                reg::REG_SZ);
     } catch (const std::exception& e) {
