@@ -2,18 +2,80 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
-#include <QUrl>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace platform::shell {
 namespace {
 Opener testOpener;
+
+Handling openWith(const QUrl& url) {
+    return {Handling::Kind::Open, url, {}};
+}
+
+Handling start(const QString& program) {
+    return {Handling::Kind::Start, {}, program};
+}
+
+// "https://…", "mailto:…": a scheme of two letters or more (one letter would be a drive), not a host
+// and its port ("localhost:8080").
+bool hasScheme(const QString& text) {
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:(?![0-9])"));
+    return scheme.match(text).hasMatch();
+}
+
+} // namespace
+
+Handling resolve(const QString& target) {
+    const QString text = target.trimmed();
+    if (text.isEmpty())
+        return {};
+    QString path = text;
+    if (text.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        const QUrl url(text);
+        if (!url.isValid() || !url.isLocalFile())
+            return {};
+        path = url.toLocalFile();
+    } else if (hasScheme(text)) {
+        const QUrl url(text, QUrl::TolerantMode);
+        return url.isValid() ? openWith(url) : Handling{};
+    }
+    const QFileInfo info(path);
+    if (info.exists()) {
+        if (info.isFile() && info.isExecutable())
+            return start(info.absoluteFilePath());
+        return openWith(QUrl::fromLocalFile(info.absoluteFilePath()));
+    }
+    if (path != text || path.startsWith(QLatin1Char('/')) || path.startsWith(QLatin1Char('~')) ||
+        path.startsWith(QLatin1Char('.')))
+        return {};
+    if (!path.contains(QLatin1Char('/'))) {
+        const QString program = QStandardPaths::findExecutable(path);
+        if (!program.isEmpty())
+            return start(program);
+    }
+    // A web address typed without its scheme ("www.example.com/login"): its host has a dot in it.
+    const QUrl url = QUrl::fromUserInput(text);
+    if (!url.isValid() || url.isLocalFile() ||
+        (!url.host().contains(QLatin1Char('.')) && url.host() != QLatin1String("localhost")))
+        return {};
+    return openWith(url);
 }
 
 bool open(const QString& target) {
     if (testOpener)
         return testOpener(target);
-    const QUrl url = QFileInfo::exists(target) ? QUrl::fromLocalFile(target) : QUrl::fromUserInput(target);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    const Handling handling = resolve(target);
+    switch (handling.kind) {
+    case Handling::Kind::Start:
+        return QProcess::startDetached(handling.program, {});
+    case Handling::Kind::Open:
+        return QDesktopServices::openUrl(handling.url);
+    case Handling::Kind::None:
+        break;
+    }
+    return false;
 }
 
 void setOpenerForTesting(Opener opener) {

@@ -1,13 +1,30 @@
-// The desktop's "open" operation: a web address, document or folder opens with its handler.
+// The desktop's "open" operation: a web address, document or folder opens with its handler, a program
+// starts.
 #pragma once
 
 #include <QString>
+#include <QUrl>
 #include <functional>
 
 namespace platform::shell {
 
-// Opens target (a URL, or an existing file or folder) with the desktop's handler; false when
-// nothing took it.
+// What the desktop does with a link.
+struct Handling {
+    enum class Kind {
+        None,  // nothing here takes it (a path that is not there, a word that names no program)
+        Open,  // url opens with the desktop's handler: a web address, an existing document or folder
+        Start, // program, an executable file or a program found on PATH, starts on its own
+    };
+    Kind kind = Kind::None;
+    QUrl url;
+    QString program;
+};
+
+// How target would be handled; looks at the files and PATH, starts nothing.
+Handling resolve(const QString& target);
+
+// Opens target as resolve() says; a program starts detached, without arguments or a shell. False
+// when nothing took it.
 bool open(const QString& target);
 
 // Tests: the opener that runs instead of the desktop's (it gets each target); empty restores it.

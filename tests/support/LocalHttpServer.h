@@ -1,6 +1,6 @@
 // A small web server on 127.0.0.1 for the browser tests: serves fixed pages by path, can hold a
-// path's answer forever, and records every request it received. It runs in a thread of its own, so
-// it answers while the test waits on the browser.
+// path's answer forever or for a while, and records every request it received. It runs in a thread of its
+// own, so it answers while the test waits on the browser.
 #pragma once
 
 #include <QByteArray>
@@ -10,6 +10,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QWaitCondition>
@@ -58,6 +59,11 @@ public:
     void hold(const QByteArray& path) {
         QMutexLocker lock(&mutex_);
         held_.append(path);
+    }
+    // Requests for path are answered after ms milliseconds.
+    void delay(const QByteArray& path, int ms) {
+        QMutexLocker lock(&mutex_);
+        delays_.insert(path, ms);
     }
     QList<Request> requests() const {
         QMutexLocker lock(&mutex_);
@@ -111,6 +117,13 @@ private:
         if (held_.contains(path))
             return;
         const QByteArray body = pages_.value(path, QByteArrayLiteral("<html><body>ok</body></html>"));
+        if (const int ms = delays_.value(path, 0); ms > 0)
+            QTimer::singleShot(ms, socket, [socket, body] { answer(socket, body); });
+        else
+            answer(socket, body);
+    }
+
+    static void answer(QTcpSocket* socket, const QByteArray& body) {
         socket->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nConnection: close\r\n"
                       "Content-Length: " +
                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -122,6 +135,7 @@ private:
     quint16 port_ = 0;
     QHash<QByteArray, QByteArray> pages_;
     QList<QByteArray> held_;
+    QHash<QByteArray, int> delays_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QList<Request> requests_;
 };

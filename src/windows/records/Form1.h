@@ -11,8 +11,13 @@
 #include <QRect>
 #include <memory>
 
+namespace platform {
+class BrowserWindow;
+}
+
 class RecordsList;
 class QCheckBox;
+class QMimeData;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -99,6 +104,9 @@ public:
     QString FilterCat;
     QString FilterSubCat;
     bool bAddingRec = false;
+    // The browser window of the latest Go on an account; it keeps the document it loaded, which the
+    // timer watches and fills.
+    std::shared_ptr<platform::BrowserWindow> pIEapp;
 
     // The records the window walks through, the description list's entries and the record shown.
     RecordsList* records() const { return records_; }
@@ -137,6 +145,18 @@ public:
     void picToolBar_MouseMove(double x, double y);
     void Form_MouseMove(double x, double y);
 
+    // Go: logs in to an account, opens the link of any other record but a note. The flyouts call it
+    // after selecting their record.
+    void ImageLogin_Click();
+    // Open Link: the link box's text through the desktop.
+    void ImageGo_Click();
+    void ImageExplore_Click();
+    void CheckSubmit_Click();
+    // Once the watched page is complete: fills its forms, submits them if asked, unloads the window.
+    void Timer1_Timer();
+    void TextLink_OLEDragDrop(const QMimeData* data);
+    void TextLink_MouseMove();
+
     // Setting a list's selection or a box's value from code runs its Click, as a user's choice does.
     void selectDescription(int index);
     void setFilterCatValue(bool ticked);
@@ -153,6 +173,7 @@ protected:
 private:
     void buildToolbar();
     void buildBody();
+    void connectLoginHandlers();
     void paintRamps();
     void setFieldsEnabled(bool enabled);
     bool hasRecords() const;
@@ -177,4 +198,7 @@ private:
     int lastSearchGeneration_ = -1;
     int lastMatch_ = -1;
     bool saving_ = false;
+    // Goes up with each Go on an account: a wait or fill of an older one gives way to it.
+    int loginRun_ = 0;
+    bool filling_ = false;
 };

@@ -145,6 +145,7 @@ Form1::Form1()
     connect(
         picToolBar, &ClickLabel::mouseMove, this,
         [this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) { picToolBar_MouseMove(x, y); });
+    connectLoginHandlers();
 }
 
 Form1::~Form1() {

@@ -1,0 +1,291 @@
+// records window: Go (auto-login in the browser, or Open Link), Explore, the link box's drops and
+// tooltip, and the auto-submit option
+#include "app/Module1.h"
+#include "data/DbError.h"
+#include "platform/Browser.h"
+#include "platform/BrowserWindow.h"
+#include "platform/DoEvents.h"
+#include "platform/LoginForms.h"
+#include "platform/Shell.h"
+#include "windows/common/Forms.h"
+#include "windows/common/MsgBox.h"
+#include "windows/records/Form1.h"
+#include "windows/records/Form1Helpers.h"
+#include "windows/records/RecordsList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+using namespace form1;
+using platform::doEvents;
+
+namespace {
+
+const QString EnterLink = QStringLiteral("Enter or Paste a Link in the Link Box");
+const QString EnterLogin = QStringLiteral("Enter or Paste User Login values");
+const QString CannotAutoSubmit = QStringLiteral("Cannot AutoSubmit - ");
+
+QString cannotOpen(const QString& target) {
+    return QStringLiteral("Cannot open \"%1\": nothing on this desktop opens it.").arg(target);
+}
+
+// Lets the next events run, waiting for one (the browser's answer among them) at most a short while:
+// the other windows stay responsive and the processor is not kept spinning.
+void waitForEvents() {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(50);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+// Drops onto the link box and the pointer over it, handed to the window's handlers.
+class LinkBoxEvents : public QObject {
+public:
+    explicit LinkBoxEvents(Form1* form) : QObject(form), form_(form) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            const QMimeData* data = drag->mimeData();
+            if (!form_->TextLink->isReadOnly() && data && (data->hasUrls() || data->hasText()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();
+            return true;
+        }
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            if (form_->TextLink->isReadOnly() || !drop->mimeData()) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            form_->TextLink_OLEDragDrop(drop->mimeData());
+            return true;
+        }
+        case QEvent::MouseMove:
+            form_->TextLink_MouseMove();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    Form1* form_;
+};
+
+} // namespace
+
+void Form1::connectLoginHandlers() {
+    connect(ImageLogin, &ClickLabel::clicked, this, &Form1::ImageLogin_Click);
+    connect(ImageGo, &ClickLabel::clicked, this, &Form1::ImageGo_Click);
+    connect(ImageExplore, &ClickLabel::clicked, this, &Form1::ImageExplore_Click);
+    // A value set from code runs the handler as a click does.
+    connect(CheckSubmit, &QCheckBox::toggled, this, [this] { CheckSubmit_Click(); });
+    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    TextLink->setAcceptDrops(true);
+    TextLink->setMouseTracking(true);
+    TextLink->installEventFilter(new LinkBoxEvents(this));
+}
+
+// ---- Go
+
+void Form1::ImageLogin_Click() {
+    const QString category = ComboCategory->currentText();
+    if (category == Notes)
+        return;
+    if (category != Accounts) {
+        ImageGo_Click();
+        return;
+    }
+    if (TextLink->text().isEmpty()) {
+        MsgBox(EnterLink);
+        return;
+    }
+    if (TextUserID->text().isEmpty() || TextPwd->text().isEmpty()) {
+        MsgBox(EnterLogin);
+        return;
+    }
+    // The window goes out of sight and is unloaded after the fill: what was typed for the record shown
+    // is stored now, as leaving the box would have stored it.
+    if (boxesEdited_)
+        PSaveAcctFlds();
+    const QString link = TextLink->text();
+    // Only the page of the latest Go is filled: the one watched so far is given up.
+    Timer1->stop();
+    const int run = ++loginRun_;
+    const QPointer<Form1> self(this);
+    // The events let through meanwhile may have unloaded this window or started another Go.
+    const auto givenWay = [&] { return !self || forms::find<Form1>() != self || loginRun_ != run; };
+    QString error;
+    const auto fail = [&] {
+        doEvents();
+        MsgBox(error);
+    };
+
+    std::shared_ptr<platform::BrowserWindow> window = platform::Browser::instance().newWindow(&error);
+    if (!window) {
+        fail();
+        return;
+    }
+    pIEapp = window;
+    if (!window->navigate(link, &error) || !window->show(&error)) {
+        fail();
+        return;
+    }
+    hide();
+    for (;;) {
+        const bool busy = window->busy(&error);
+        if (!error.isEmpty()) {
+            fail();
+            return;
+        }
+        if (!busy)
+            break;
+        waitForEvents();
+        if (givenWay())
+            return;
+    }
+    doEvents();
+    if (givenWay())
+        return;
+    if (!window->keepDocument(&error)) {
+        fail();
+        return;
+    }
+    Timer1->start();
+}
+
+// ---- The fill
+
+void Form1::Timer1_Timer() {
+    const std::shared_ptr<platform::BrowserWindow> window = pIEapp;
+    if (!window || filling_)
+        return;
+    QString error;
+    const QString state = window->readyState(&error);
+    if (error.isEmpty() && state != QLatin1String("complete"))
+        return;
+
+    filling_ = true;
+    const int run = loginRun_;
+    const QPointer<Form1> self(this);
+    // Unloaded by the launcher, or a new Go took over, while events ran: this fill is abandoned.
+    const auto abandoned = [&] {
+        if (self && forms::find<Form1>() == self && loginRun_ == run && Timer1->isActive())
+            return false;
+        if (self)
+            filling_ = false;
+        return true;
+    };
+    const auto fail = [&](const QString& message) {
+        filling_ = false;
+        Timer1->stop();
+        MsgBox(message);
+    };
+    if (!error.isEmpty()) {
+        fail(error);
+        return;
+    }
+    doEvents();
+    if (abandoned())
+        return;
+    platform::Sleep(100);
+    platform::loginforms::Filled filled;
+    if (!platform::loginforms::fill(*window, TextUserID->text(), TextPwd->text(), &filled, &error)) {
+        fail(error);
+        return;
+    }
+    doEvents();
+    if (abandoned())
+        return;
+    if (CheckSubmit->isChecked()) {
+        int submitted = 0;
+        if (!platform::loginforms::submit(*window, &submitted, &error)) {
+            fail(CannotAutoSubmit + error);
+            return;
+        }
+    }
+    doEvents();
+    if (abandoned())
+        return;
+    filling_ = false;
+    Timer1->stop();
+    // The browser stays on the page; this window's work is done.
+    forms::unload<Form1>();
+}
+
+// ---- Open Link and Explore
+
+void Form1::ImageGo_Click() {
+    const QString link = TextLink->text();
+    if (link.isEmpty()) {
+        MsgBox(EnterLink);
+        return;
+    }
+    // Nothing else on this desktop would tell the user that the link went nowhere.
+    if (!platform::shell::open(link))
+        MsgBox(cannotOpen(link));
+    doEvents();
+}
+
+void Form1::ImageExplore_Click() {
+    if (!platform::shell::open(Module1::AppPath))
+        MsgBox(cannotOpen(Module1::AppPath));
+}
+
+// ---- The link box
+
+void Form1::TextLink_OLEDragDrop(const QMimeData* data) {
+    // Taken before events run: the drag's data may be gone afterwards.
+    QString dropped;
+    const QList<QUrl> urls = data->hasUrls() ? data->urls() : QList<QUrl>();
+    if (!urls.isEmpty()) {
+        const QUrl& first = urls.first();
+        dropped = first.isLocalFile() ? QDir::toNativeSeparators(first.toLocalFile()) : first.toString();
+    } else if (data->hasText()) {
+        // Text dragged from a page, typically an address.
+        dropped = data->text().trimmed();
+    }
+    const QPointer<Form1> self(this);
+    TextLink->clear();
+    doEvents();
+    if (self)
+        TextLink->setText(dropped);
+}
+
+void Form1::TextLink_MouseMove() {
+    // A link too long for the box can be read in full.
+    TextLink->setToolTip(TextLink->text());
+}
+
+// ---- Auto submit
+
+void Form1::CheckSubmit_Click() {
+    if (Module1::ReadOnlyMode || bAddingRec)
+        return;
+    // Stored in the record shown, never in whichever row the set has made current.
+    try {
+        if (!records_->makeShownCurrent())
+            return;
+        const bool checked = CheckSubmit->isChecked();
+        if (rsAccounts()->Fields(QStringLiteral("pSubmit")).Value().toBool() == checked)
+            return;
+        records_->writeShown({{QStringLiteral("pSubmit"), checked}});
+    } catch (const data::DbError&) {
+        // The box keeps its new state.
+    }
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Go in the real program: an account whose link is a login page served on 127.0.0.1; a click on Go in
+# the records window opens it in the real browser on the display, fills the user ID and password,
+# submits the form, and the records window goes.
+# Usage: login.sh <path of the built PelmoraExp> <path of the built e2e_loginpage>
+set -euo pipefail
+tools="sqlcipher chromium"
+. "$(dirname "$0")/desktop.sh"
+loginpage=$2
+
+query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
+records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | head -n1; }
+no_records_window() { [ -z "$(records_window)" ]; }
+
+# The browser runs in a session of its own; it is ended by its profile folder, which is this run's.
+export XDG_DATA_HOME="$work/data"
+export PELMORA_BROWSER_ARGS="--disable-gpu --disable-background-networking --disable-component-update --disable-sync"
+server=
+cleanup() {
+    set +e
+    [ -z "$server" ] || kill "$server"
+    for pid in $(pgrep -f -- "--user-data-dir=$XDG_DATA_HOME/"); do kill "$pid"; done
+    finish
+}
+trap cleanup EXIT
+
+"$loginpage" "$work/address" "$work/posts" >"$work/server.log" 2>&1 &
+server=$!
+poll 10 test -s "$work/address" || fail "the login page server did not start"
+address=$(cat "$work/address")
+
+"$appdir/PelmoraExp" >"$work/first.log" 2>&1 &
+app=$!
+poll 30 xdotool search --onlyvisible --name '^Pelmora Express$' || fail "no welcome window on the first start"
+kill "$app"
+wait "$app" 2>/dev/null || true
+# First in the list, so the records window shows it when it opens.
+query "INSERT INTO Notes (Description, Category, Link, UserID, Pwd, pSubmit)
+       VALUES ('AAA Login', 'Accounts', '$address', 'e2e-user', 'e2e pass''\"', 1);"
+
+"$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
+app=$!
+poll 30 eval '[ -n "$(windows_of_size icon)" ]' || fail "no tray icon"
+icon=$(windows_of_size icon | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$icon")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
+launcher=$(windows_of_size 167x233 | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$launcher")"
+xdotool mousemove $((X + 660 / 15 + 20)) $((Y + 100 / 15 + 8)) click 1
+poll 20 records_window || fail "the records item did not open the records window"
+sleep 0.5
+
+# Go, the image 120 twips from the left and 2520 down, 420 x 390 twips.
+eval "$(xdotool getwindowgeometry --shell "$(records_window)")"
+xdotool mousemove $((X + 330 / 15)) $((Y + 2715 / 15)) click 1
+poll 60 grep -q '^/session ' "$work/posts" || fail "the login form was not submitted"
+[ "$(cat "$work/posts")" = "/session user=e2e-user&pass=e2e+pass%27%22" ] ||
+    fail "the server received $(cat "$work/posts")"
+poll 10 no_records_window || fail "the records window stayed after the login"
+kill -0 "$app" || fail "the program ended"
+echo "PASS"

@@ -1,0 +1,328 @@
+// Go on an account in the records window: the automatic login in a real headless Chromium on pages
+// served from 127.0.0.1, judged by what the server receives and what the page's inputs hold.
+#include "GoTest.h"
+#include "platform/Browser.h"
+#include "platform/BrowserWindow.h"
+#include "support/LocalHttpServer.h"
+#include "windows/common/ClickLabel.h"
+#include "windows/common/MsgBox.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QScopeGuard>
+#include <QTimer>
+
+using platform::Browser;
+
+namespace {
+
+using Fields = QList<QPair<QString, QString>>;
+
+const QByteArray LoginForm = R"(<form action="/session" method="post"><input type="text" name="user">
+    <input type="password" name="pass"><input type="submit" value="Log in"></form>)";
+const QByteArray SearchForm =
+    R"(<form action="/search" method="post"><input type="text" name="q"><input type="submit"></form>)";
+
+QByteArray page(const QByteArray& body) {
+    return "<html><body>" + body + "</body></html>";
+}
+
+// What the inputs of the page a window shows hold, those of its frames included (submit buttons left out).
+Fields inputsOf(platform::BrowserWindow& window) {
+    QString error;
+    const QJsonValue values = window.callOnDocument(QStringLiteral(R"(function() {
+        const out = [];
+        const read = d => {
+            for (const e of d.querySelectorAll('input:not([type=submit])')) out.push([e.name, e.value]);
+            for (const f of d.querySelectorAll('iframe')) read(f.contentDocument);
+        };
+        read(this);
+        return out;
+    })"),
+                                                    {}, &error);
+    if (!error.isEmpty())
+        qWarning() << error;
+    Fields out;
+    for (const QJsonValue& pair : values.toArray())
+        out.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
+    return out;
+}
+
+} // namespace
+
+class TestAutoLogin : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home;
+    LocalHttpServer server;
+
+    static void requireBrowser() {
+        if (Browser::findProgram().isEmpty())
+            QSKIP("no Chromium-family browser installed (scripts/install-deps.sh test)");
+    }
+
+    QList<LocalHttpServer::Request> postsTo(const QByteArray& path, qsizetype from = 0) const {
+        QList<LocalHttpServer::Request> out;
+        const QList<LocalHttpServer::Request> all = server.posts();
+        for (qsizetype i = from; i < all.size(); ++i)
+            if (all[i].path == path)
+                out.append(all[i]);
+        return out;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        quietPlatformWarnings();
+        requireBrowser();
+        qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        server.page("/login", page(LoginForm));
+        server.page("/slow", page(LoginForm + R"(<img src="/never.png">)"));
+        server.hold("/never.png");
+    }
+    void cleanup() { forms::dropAll(); }
+    void cleanupTestCase() { Browser::instance().quit(); }
+
+    // The server receives exactly what the boxes hold, whatever characters they hold; what was typed is
+    // stored in the record too before the window goes.
+    void loginSendsTheValuesUnchanged_data() {
+        QTest::addColumn<QString>("userId");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("sentUserId");
+        QTest::addColumn<QString>("sentPwd");
+        QTest::newRow("plain") << "alice"
+                               << "s3cret" << true << "alice"
+                               << "s3cret";
+        QTest::newRow("quotes and backslashes") << R"(o'brien "x" \n)"
+                                                << R"(pa\"ss'word\\)" << true << R"(o'brien "x" \n)"
+                                                << R"(pa\"ss'word\\)";
+        QTest::newRow("script text") << "</script><script>alert(1)</script>"
+                                     << "${x}`${y}`');//" << true << "</script><script>alert(1)</script>"
+                                     << "${x}`${y}`');//";
+        QTest::newRow("unicode and blanks") << "Zoë Ünal 名前"
+                                            << "  spaced  pass 🔑 " << true << "Zoë Ünal 名前"
+                                            << "  spaced  pass 🔑 ";
+        // A stored value may hold line breaks; a one-line input drops them, as the page's own box does.
+        QTest::newRow("line breaks") << "first\nsecond"
+                                     << "p\r\nq" << false << "firstsecond"
+                                     << "pq";
+    }
+    void loginSendsTheValuesUnchanged() {
+        QFETCH(QString, userId);
+        QFETCH(QString, pwd);
+        QFETCH(bool, typed);
+        QFETCH(QString, sentUserId);
+        QFETCH(QString, sentPwd);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QStringLiteral("/login")),
+                                      typed ? QVariant(QStringLiteral("old")) : QVariant(userId),
+                                      typed ? QVariant(QStringLiteral("old")) : QVariant(pwd))},
+                             QStringLiteral("Site"));
+        const int id = form->shownId();
+        user::setAutoSubmit(form, true);
+        if (typed) {
+            user::typeAnyText(form->TextUserID, userId);
+            user::typeAnyText(form->TextPwd, pwd);
+        }
+        QCOMPARE(form->TextUserID->text(), userId);
+        const qsizetype before = server.posts().size();
+        user::click(form->ImageLogin);
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->Timer1->isActive());
+        QCOMPARE(form->Timer1->interval(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!postsTo("/session", before).isEmpty(), 10000);
+        QTRY_VERIFY(!forms::isLoaded<Form1>());
+        QCOMPARE(postsTo("/session", before).first().fields(),
+                 (Fields{{QStringLiteral("user"), sentUserId}, {QStringLiteral("pass"), sentPwd}}));
+        QVERIFY(answers.shown().isEmpty());
+        QCOMPARE(db::note(id).value(QStringLiteral("UserID")).toString(), userId);
+        QCOMPARE(db::note(id).value(QStringLiteral("Pwd")).toString(), pwd);
+    }
+
+    // What the fill and the submit do with the forms of a page; the window is unloaded in every case.
+    void formsOfThePage_data() {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<bool>("autoSubmit");
+        QTest::addColumn<QByteArray>("sentTo");
+        QTest::addColumn<Fields>("sent");
+        QTest::addColumn<Fields>("inputs"); // what the page's inputs hold afterwards, when it stays
+        const Fields login{{"user", "u1"}, {"pass", "p1"}};
+        QTest::newRow("search form before the login form")
+            << SearchForm + LoginForm << true << QByteArray("/session") << login << Fields();
+        QTest::newRow("search form after the login form")
+            << LoginForm + SearchForm << true << QByteArray("/session") << login << Fields();
+        QTest::newRow("password and its confirmation")
+            << QByteArray(R"(<form action="/join" method="post"><input type="email" name="mail">
+                 <input type="password" name="a"><input type="password" name="b"><input type="hidden" name="h" value="x">
+                 <button type="submit">Join</button></form>)")
+            << true << QByteArray("/join") << Fields{{"mail", "u1"}, {"a", "p1"}, {"b", "p1"}, {"h", "x"}}
+            << Fields();
+        QTest::newRow("auto submit off") << LoginForm << false << QByteArray() << Fields() << login;
+        QTest::newRow("login form without a submit element")
+            << QByteArray(R"(<form action="/session" method="post"><input type="text" name="user">
+                 <input type="password" name="pass"><button type="button">Log in</button></form>)")
+            << true << QByteArray() << Fields() << login;
+        QTest::newRow("inputs outside any form")
+            << QByteArray(R"(<input type="text" name="user"><input type="password" name="pass">)") << true
+            << QByteArray() << Fields() << Fields{{"user", ""}, {"pass", ""}};
+        QByteArray framed = LoginForm;
+        framed.replace('"', "&quot;");
+        QTest::newRow("login form in a frame")
+            << "<iframe srcdoc=\"" + framed + "\"></iframe>" << true << QByteArray() << Fields()
+            << Fields{{"user", ""}, {"pass", ""}};
+    }
+    void formsOfThePage() {
+        QFETCH(QByteArray, html);
+        QFETCH(bool, autoSubmit);
+        QFETCH(QByteArray, sentTo);
+        QFETCH(Fields, sent);
+        QFETCH(Fields, inputs);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QByteArray path = "/forms/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
+        server.page(path, page(html));
+        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QString::fromLatin1(path)),
+                                      QStringLiteral("u1"), QStringLiteral("p1"))},
+                             QStringLiteral("Site"));
+        user::setAutoSubmit(form, autoSubmit);
+        const qsizetype before = server.posts().size();
+        user::click(form->ImageLogin);
+        const std::shared_ptr<platform::BrowserWindow> window = form->pIEapp;
+        QVERIFY(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!forms::isLoaded<Form1>(), 10000);
+        if (!sentTo.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!postsTo(sentTo, before).isEmpty(), 10000);
+            QCOMPARE(postsTo(sentTo, before).first().fields(), sent);
+        }
+        if (!inputs.isEmpty())
+            QCOMPARE(inputsOf(*window), inputs);
+        QTest::qWait(300); // a form sent by mistake would arrive now
+        // Nothing else was sent: no second form, no form the fill should not have reached.
+        QCOMPARE(server.posts().size() - before, qsizetype(!sentTo.isEmpty()));
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    // A page that never completes keeps the timer polling and the window hidden and loaded.
+    void aPageThatNeverCompletes() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QStringLiteral("/slow")),
+                                      QStringLiteral("u1"), QStringLiteral("p1"))},
+                             QStringLiteral("Site"));
+        user::setAutoSubmit(form, true);
+        const qsizetype before = server.posts().size();
+        user::click(form->ImageLogin);
+        QTest::qWait(2500);
+        QVERIFY(forms::isLoaded<Form1>());
+        QVERIFY(!form->isVisible());
+        QVERIFY(form->Timer1->isActive());
+        QCOMPARE(server.posts().size(), before);
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    // The user closes the browser window, or the whole browser, before the page completed: the next
+    // tick says why it failed and the timer stops; the window stays hidden and loaded.
+    void browserClosedBeforeTheFill_data() {
+        QTest::addColumn<bool>("wholeBrowser");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("window") << false << "The browser window was closed.";
+        QTest::newRow("browser") << true << "The browser was closed.";
+    }
+    void browserClosedBeforeTheFill() {
+        QFETCH(bool, wholeBrowser);
+        QFETCH(QString, message);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QStringLiteral("/slow")),
+                                      QStringLiteral("u1"), QStringLiteral("p1"))},
+                             QStringLiteral("Site"));
+        user::click(form->ImageLogin);
+        QVERIFY(form->Timer1->isActive());
+        answers.setNextAnswer(vbOK);
+        if (wholeBrowser)
+            Browser::instance().quit();
+        else
+            form->pIEapp->close();
+        QTRY_COMPARE_WITH_TIMEOUT(answers.shown().size(), 1, 5000);
+        QCOMPARE(answers.shown()[0].text, message);
+        QVERIFY(!form->Timer1->isActive());
+        QVERIFY(forms::isLoaded<Form1>());
+        QVERIFY(!form->isVisible());
+    }
+
+    // A second Go (a flyout selecting another account) while the first page is watched: only the second
+    // page is filled, with the second record's values, even when a tick comes while it still loads.
+    void aSecondGoReplacesTheWatchedPage() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        server.page("/first", page(QByteArray(LoginForm).replace("/session", "/first-session")));
+        server.page("/second", page(QByteArray(LoginForm).replace("/session", "/second-session")));
+        server.delay("/second", 1500);
+        Form1* form = openOn({account(QStringLiteral("First"), server.url(QStringLiteral("/first")),
+                                      QStringLiteral("a1"), QStringLiteral("pa")),
+                              account(QStringLiteral("Second"), server.url(QStringLiteral("/second")),
+                                      QStringLiteral("b2"), QStringLiteral("pb"))},
+                             QStringLiteral("First"));
+        user::setAutoSubmit(form, true);
+        form->selectDescription(form->ComboDescription->findText(QStringLiteral("Second")));
+        user::setAutoSubmit(form, true);
+        form->selectDescription(form->ComboDescription->findText(QStringLiteral("First")));
+        const qsizetype before = server.posts().size();
+        user::click(form->ImageLogin);
+        QVERIFY(form->Timer1->isActive());
+        const std::shared_ptr<platform::BrowserWindow> first = form->pIEapp;
+        // As a flyout does: select the entry, then Go.
+        form->selectDescription(form->ComboDescription->findText(QStringLiteral("Second")));
+        form->ImageLogin_Click();
+        QVERIFY(form->pIEapp != first);
+        QTRY_VERIFY_WITH_TIMEOUT(!postsTo("/second-session", before).isEmpty(), 10000);
+        QTRY_VERIFY(!forms::isLoaded<Form1>());
+        QCOMPARE(postsTo("/second-session", before).first().fields(),
+                 (Fields{{"user", "b2"}, {"pass", "pb"}}));
+        QTest::qWait(1200);
+        QVERIFY(postsTo("/first-session", before).isEmpty());
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    // The launcher unloads the records window while a page is watched: the page is not filled.
+    void unloadedWhileWatching() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        server.page("/watched", page(LoginForm));
+        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QStringLiteral("/watched")),
+                                      QStringLiteral("u1"), QStringLiteral("p1"))},
+                             QStringLiteral("Site"));
+        user::setAutoSubmit(form, true);
+        const qsizetype before = server.posts().size();
+        user::click(form->ImageLogin);
+        QVERIFY(form->Timer1->isActive());
+        const std::shared_ptr<platform::BrowserWindow> window = form->pIEapp;
+        QVERIFY(forms::unload<Form1>());
+        QTest::qWait(1500); // past the tick that would have filled the page
+        QCOMPARE(inputsOf(*window), (Fields{{"user", ""}, {"pass", ""}}));
+        QVERIFY(postsTo("/session", before).isEmpty());
+        QVERIFY(answers.shown().isEmpty());
+    }
+
+    // Without a browser, Go says which package provides one; nothing is hidden or watched.
+    void goWithoutABrowser() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Browser::instance().quit();
+        qputenv("PELMORA_BROWSER", "/nonexistent/chromium");
+        const auto restore = qScopeGuard([] { qunsetenv("PELMORA_BROWSER"); });
+        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QStringLiteral("/login")),
+                                      QStringLiteral("u1"), QStringLiteral("p1"))},
+                             QStringLiteral("Site"));
+        answers.setNextAnswer(vbOK);
+        user::click(form->ImageLogin);
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown()[0].text, Browser::noBrowserMessage());
+        QVERIFY(form->isVisible());
+        QVERIFY(!form->Timer1->isActive());
+    }
+};
+
+QTEST_MAIN(TestAutoLogin)
+#include "tst_autologin.moc"
