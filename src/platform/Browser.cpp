@@ -76,15 +76,25 @@ bool Browser::ensureRunning(QString* error) {
     const QString folder = QCoreApplication::applicationDirPath();
     QDir().mkpath(profileFolder(folder));
     QFile::setPermissions(profileFolder(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    auto pipe = std::make_shared<DevToolsPipe>();
-    if (!pipe->start(program, arguments(folder), error))
-        return false;
-    // The first answer says the browser is up and speaks the protocol.
-    pipe->call(QStringLiteral("Browser.getVersion"), {}, {}, error, 30000);
-    if (!pipe->isOpen() || !error->isEmpty()) {
-        if (error->isEmpty() || !pipe->isOpen())
+    // A browser the user has just closed may still hold the profile for a moment; the new one then
+    // hands over to it and ends at once, so it is started again for a few seconds.
+    QElapsedTimer clock;
+    clock.start();
+    std::shared_ptr<DevToolsPipe> pipe;
+    for (;;) {
+        pipe = std::make_shared<DevToolsPipe>();
+        error->clear();
+        if (!pipe->start(program, arguments(folder), error))
+            return false;
+        // The first answer says the browser is up and speaks the protocol.
+        pipe->call(QStringLiteral("Browser.getVersion"), {}, {}, error, 30000);
+        if (pipe->isOpen() && error->isEmpty())
+            break;
+        if (clock.elapsed() > 5000) {
             *error = QStringLiteral("The browser \"%1\" did not start.").arg(program);
-        return false;
+            return false;
+        }
+        QThread::msleep(200);
     }
     pipe_ = std::move(pipe);
     return true;

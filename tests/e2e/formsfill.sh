@@ -43,14 +43,13 @@ poll 10 input_shown || fail "New asked for no title"
 xdotool type --delay 30 "Bank O'Neill"
 xdotool key Return
 poll 10 eval '! input_shown' || fail "the title dialog stayed open"
-sleep 0.3
-[ "$(query "SELECT COUNT(*) FROM FrmFill WHERE pTitle='Bank O''Neill';")" = 1 ] || fail "no set titled Bank O'Neill"
+set_made() { [ "$(query "SELECT COUNT(*) FROM FrmFill WHERE pTitle='Bank O''Neill';")" = 1 ]; }
+poll 10 set_made || fail "no set titled Bank O'Neill"
 
 # A value typed into the first value box, then its copy button.
 click_at 2000 1080
 xdotool type --delay 20 "NO93 8601 1117 947"
 click_at 4215 1085
-sleep 0.5
-copied=$(xclip -o -selection clipboard 2>/dev/null || true)
-[ "$copied" = "NO93 8601 1117 947" ] || fail "the clipboard holds '$copied'"
+copied() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "NO93 8601 1117 947" ]; }
+poll 10 copied || fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)'"
 echo "PASS"

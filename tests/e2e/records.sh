@@ -46,9 +46,8 @@ xdotool type --delay 30 "Weather"
 click_at 2000 4500
 xdotool type --delay 20 "note typed for AccuWeather"
 click_at 3390 210
-sleep 0.5
-[ "$(query "SELECT Note FROM Notes WHERE Description='AccuWeather';")" = "note typed for AccuWeather" ] ||
-    fail "the notes typed before Find Next were not stored in AccuWeather"
+notes_stored() { [ "$(query "SELECT Note FROM Notes WHERE Description='AccuWeather';")" = "note typed for AccuWeather" ]; }
+poll 10 notes_stored || fail "the notes typed before Find Next were not stored in AccuWeather"
 
 # Weather.com is shown now. "Gm" typed into the description box (its completer offers Gmail), then
 # Delete: the record the question names, the one shown, is deleted, and Gmail stays.
@@ -60,7 +59,8 @@ click_at 645 210
 poll 3 question_shown || click_at 645 210
 poll 10 question_shown || fail "Delete asked nothing"
 xdotool key Return
-sleep 0.5
+one_deleted() { [ "$(query "SELECT COUNT(*) FROM Notes;")" = 15 ]; }
+poll 10 one_deleted || fail "no record was deleted"
 [ "$(query "SELECT COUNT(*) FROM Notes WHERE Description='Weather.com';")" = 0 ] ||
     fail "the record shown, Weather.com, was not deleted"
 [ "$(query "SELECT COUNT(*) FROM Notes WHERE Description='Gmail';")" = 1 ] || fail "Gmail was deleted"
