@@ -17,7 +17,9 @@ namespace {
 const QString SourceFolder = QStringLiteral(PELMORA_SOURCE_DIR);
 
 // What a page must be: its resource, the click that opens it, and the file it is written to.
-ClickLabel* opener(Form38* f, int link) {
+QWidget* opener(Form38* f, int link) {
+    if (link == -2)
+        return f->LabelAbout[1];
     return link < 0 ? f->ImageHelp : f->LabelAboutHyperLink[link];
 }
 
@@ -100,10 +102,11 @@ private Q_SLOTS:
     // Each page is written byte for byte from its resource, over an existing file, anew on every
     // click; without a browser the desktop's handler opens it.
     void pagesWrittenFromTheirResources_data() {
-        QTest::addColumn<int>("link"); // -1: ImageHelp
+        QTest::addColumn<int>("link"); // -1: ImageHelp, -2: the caption "Help" beside it
         QTest::addColumn<int>("resource");
         QTest::addColumn<QString>("fileName");
         QTest::newRow("help") << -1 << 108 << QStringLiteral("PelmoraHelp.mht");
+        QTest::newRow("help, by its caption") << -2 << 108 << QStringLiteral("PelmoraHelp.mht");
         QTest::newRow("Apparitions") << 3 << 109 << QStringLiteral("VarnOverview.mht");
         QTest::newRow("Messages") << 4 << 110 << QStringLiteral("VarnMessages.html");
     }

@@ -19,9 +19,11 @@
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
+#include <functional>
 
 const Form38::Page Form38::HelpPage{108, QStringLiteral("PelmoraHelp.mht"), 9000, 7000, false};
 const Form38::Page Form38::OverviewPage{109, QStringLiteral("VarnOverview.mht"), 9500, 7200, true};
@@ -59,6 +61,26 @@ QWidget* panel(QWidget* parent, const QString& name, const QColor& colour) {
     setColour(w, QPalette::Window, colour);
     return w;
 }
+
+// Runs an action when the watched widget is clicked with the left button.
+class ClickForward : public QObject {
+public:
+    ClickForward(QObject* parent, std::function<void()> action)
+        : QObject(parent), action_(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            action_();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> action_;
+};
 
 } // namespace
 
@@ -206,7 +228,10 @@ Form38::Form38()
     setGeometryTwips(ImageHelp, 240, 4620, 240, 240);
     ImageHelp->setPixmap(QPixmap(QStringLiteral(":/about/help.png"))
                              .scaled(ImageHelp->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    aboutLabel(1, this, QStringLiteral("Help"), 540, 4620, 1000);
+    // The caption beside the picture answers a click as the picture does.
+    QLabel* helpCaption = aboutLabel(1, this, QStringLiteral("Help"), 540, 4620, 1000);
+    helpCaption->setCursor(Qt::PointingHandCursor);
+    helpCaption->installEventFilter(new ClickForward(helpCaption, [this] { ImageHelp_Click(); }));
 
     LabelAboutHyperLink.connect(&ClickLabel::clicked,
                                 [this](int index) { LabelAboutHyperLink_Click(index); });
