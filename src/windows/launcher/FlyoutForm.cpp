@@ -57,6 +57,26 @@ void setTextColour(QWidget* w, const QColor& colour) {
     w->setPalette(p);
 }
 
+// What the window sets on the element 0 of its item arrays, copied onto a new element: a flyout may
+// hold thousands of items, and a copy of every property would take most of its opening time.
+void copyItem(const ClickLabel* from, ClickLabel* to) {
+    to->setGeometry(from->geometry());
+    to->setProperty("twipsGeometry", from->property("twipsGeometry"));
+    if (from->testAttribute(Qt::WA_SetPalette))
+        to->setPalette(from->palette());
+    if (from->testAttribute(Qt::WA_SetCursor))
+        to->setCursor(from->cursor());
+    to->setAutoFillBackground(from->autoFillBackground());
+    to->setMouseTracking(from->hasMouseTracking());
+    to->setAlignment(from->alignment());
+    to->setScaledContents(from->hasScaledContents());
+    to->setFrameShape(from->frameShape());
+    if (!from->toolTip().isEmpty())
+        to->setToolTip(from->toolTip());
+    if (!from->pixmap().isNull())
+        to->setPixmap(from->pixmap());
+}
+
 void prepareIcon(ClickLabel* icon, double left, const QPixmap& picture, const QString& tip) {
     icon->setPixmap(picture);
     icon->setAlignment(Qt::AlignCenter);
@@ -168,6 +188,10 @@ FlyoutForm::FlyoutForm(const QString& stripName, double logoLeft, double subCatA
     hover_->setInterval(100);
     connect(hover_, &QTimer::timeout, this, &FlyoutForm::hoverRepeat);
 
+    for (ControlArray<ClickLabel>* array : {&Label7, &ImageAccounts, &ImageLinks, &ImageShortcuts,
+                                            &ImageLinkCateg, &ImageSCCateg, &PictureSubCatArrow})
+        array->setCopy(copyItem);
+
     Label7.connect(&ClickLabel::clicked, [this](int index) { Label7_Click(index); });
     Label7.connect(&ClickLabel::mouseMove, [this](int index) { Label7_MouseMove(index); });
     for (Icon kind : {Icon::Accounts, Icon::Links, Icon::Shortcuts}) {
@@ -250,8 +274,8 @@ ClickLabel* FlyoutForm::layIcon(Icon kind, int index, const QPixmap& picture) {
     if (!icon)
         return nullptr;
     moveTwips(icon, leftTwips(icon), itemTop(index) + IconOffset);
+    // Icons, texts and arrows do not overlap; the strips under them stay at the bottom.
     icon->show();
-    icon->raise();
     if (!picture.isNull())
         icon->setPixmap(picture);
     return icon;
@@ -263,7 +287,6 @@ ClickLabel* FlyoutForm::laySubCatArrow(int index) {
         return nullptr;
     moveTwips(arrow, leftTwips(arrow), itemTop(index) + SubCatArrowOffset);
     arrow->show();
-    arrow->raise();
     arrow->setAccessibleName(Label7[index] ? Label7[index]->text() + QStringLiteral(" list") : QString());
     return arrow;
 }

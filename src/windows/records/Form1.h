@@ -9,6 +9,7 @@
 #include "windows/launcher/FlyoutSource.h"
 
 #include <QColor>
+#include <QHash>
 #include <QIcon>
 #include <QMargins>
 #include <QPixmap>
@@ -204,6 +205,8 @@ private:
     int findAndShow(int from, bool wrap);
 
     RecordsList* records_;
+    // Icon pictures drawn during one fill of a flyout, by icon and grey.
+    QHash<QString, QPixmap> flyoutPictures_;
     // The four text boxes hold typing not yet stored.
     bool boxesEdited_ = false;
     QString lastSearch_;

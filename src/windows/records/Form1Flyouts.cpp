@@ -45,6 +45,13 @@ void setBackground(QWidget* w, const QColor& colour) {
     w->setPalette(p);
 }
 
+// One provider for the program's run: it keeps the icons it made, so a thousand shortcuts to programs
+// do not load the same picture a thousand times.
+const QFileIconProvider& iconProvider() {
+    static const QFileIconProvider provider;
+    return provider;
+}
+
 FlyoutForm::Icon iconOf(const QString& category) {
     if (category == Accounts)
         return FlyoutForm::Icon::Accounts;
@@ -78,6 +85,7 @@ void Form1::layFlyoutItems() {
     for (QLabel* p : {Pic, Picture1})
         setBackground(p, stripColour(flyout));
     QList<QVariant> links;
+    flyoutPictures_.clear();
     if (category == Shortcuts)
         skipping([&] { links = records_->column(QStringLiteral("Link")); });
 
@@ -90,6 +98,7 @@ void Form1::layFlyoutItems() {
         flyout->layText(i, records_->entry(i));
     }
     flyout->finishItems(count);
+    flyoutPictures_.clear();
     const QWidget* last = flyout->Label7[qMax(count - 1, 0)];
     const double lastTop = last ? topTwips(last) : 0;
     const double lastHeight = last ? heightTwips(last) : flyoutlayout::ItemHeight;
@@ -168,10 +177,16 @@ QPixmap Form1::halfSizeIcon(const QIcon& icon, const QColor& background) {
 
 QPixmap Form1::pGetIcn1(const QString& link) {
     const QColor grey = Picture1->palette().color(QPalette::Window);
-    const QIcon icon = platform::shell::fileIcon(link, QFileIconProvider());
+    const QIcon icon = platform::shell::fileIcon(link, iconProvider());
     QPixmap picture;
     if (!icon.isNull()) {
-        picture = halfSizeIcon(icon, grey);
+        // Drawn once per icon and grey while the flyout is filled.
+        const QString key = QString::number(icon.cacheKey()) + QLatin1Char('/') + QString::number(grey.rgb());
+        picture = flyoutPictures_.value(key);
+        if (picture.isNull()) {
+            picture = halfSizeIcon(icon, grey);
+            flyoutPictures_.insert(key, picture);
+        }
     } else {
         // No icon: the notes picture of the flyouts that are loaded, the second level's on top.
         picture = QPixmap(toPixels(300), toPixels(300));
@@ -195,7 +210,7 @@ void Form1::pGetIcnFrm1() {
         const data::Field link = rsAccounts()->Fields(QStringLiteral("Link"));
         if (link.ActualSize() == 0)
             return;
-        const QIcon icon = platform::shell::fileIcon(link.Value().toString(), QFileIconProvider());
+        const QIcon icon = platform::shell::fileIcon(link.Value().toString(), iconProvider());
         // A target the desktop knows nothing of shows the notes picture, as in the flyouts.
         ImageIcon->setPixmap(icon.isNull() ? ImageNotes->pixmap()
                                            : halfSizeIcon(icon, Pic->palette().color(QPalette::Window)));
