@@ -422,8 +422,11 @@ void Form4::PictureMenuArrow_Click(int index) {
     default:
         break;
     }
-    // Loaded hidden, the records window fills and sizes the flyout.
-    forms::get<Form1>();
+    // Loaded hidden, the records window fills and sizes the flyout. A step that fails is passed over.
+    try {
+        forms::get<Form1>();
+    } catch (const std::exception&) {
+    }
     platform::doEvents();
     // Closed meanwhile (by its timer, or another click), the flyout stays closed.
     if (!flyout || forms::find<Form5>() != flyout)

@@ -83,7 +83,11 @@ void Form5::PictureSubCatArrow_Click(int index) {
     second->placeLeftOf(this, launcherHeightTwips());
     Module1::SelCategory.clear();
     Module1::SelSubCategory = subCategory;
-    FlyoutSource::load();
+    // A step that fails is passed over.
+    try {
+        FlyoutSource::load();
+    } catch (const std::exception&) {
+    }
     doEvents();
     if (second && forms::find<Form6>() == second) {
         second->placeFilled();
