@@ -222,7 +222,8 @@ private Q_SLOTS:
         QVERIFY(form->TextNotes->isEnabled());
         QVERIFY(!form->ComboSubCategory->isEnabled());
         if (icon.isEmpty()) {
-            QVERIFY(form->ImageIcon->pixmap().isNull());
+            // A shortcut shows the icon of its target (see the flyout tests for which).
+            QVERIFY(!form->ImageIcon->pixmap().isNull());
         } else {
             auto* source = form->findChild<ClickLabel*>(icon);
             QCOMPARE(form->ImageIcon->pixmap().toImage(), source->pixmap().toImage());

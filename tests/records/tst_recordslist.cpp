@@ -215,8 +215,9 @@ private Q_SLOTS:
         QTest::newRow("at the front") << QString() << "Aaron" << true;
         QTest::newRow("at the end") << QString() << "Zulu" << true;
         QTest::newRow("apostrophe") << QString() << "O'Brien" << true;
-        // Opened for one category, the window cannot show a record that has none yet.
-        QTest::newRow("left out by the filter") << AccountsOnly << "Zulu" << false;
+        // Opened for one category, the window gives the record that category, so it is listed.
+        QTest::newRow("under a category filter") << AccountsOnly << "Zulu" << true;
+        QTest::newRow("under a subcategory filter") << QStringLiteral("SubCategory='News'") << "Zulu" << true;
     }
     void newRecordIsShownInItsPlace() {
         QFETCH(QString, filter);
@@ -230,7 +231,13 @@ private Q_SLOTS:
         const int id = list.addNew(typed);
         QVERIFY(id != 0);
         QCOMPARE(description(id), typed);
-        QVERIFY(db::note(id).value(QStringLiteral("Category")).isNull());
+        // The only other values it has are those the filter asks for.
+        const QVariantMap stored = db::note(id);
+        QCOMPARE(stored.value(QStringLiteral("Category")).toString(),
+                 filter == AccountsOnly ? QStringLiteral("Accounts") : QString());
+        QCOMPARE(stored.value(QStringLiteral("SubCategory")).toString(),
+                 filter.startsWith(QLatin1String("SubCategory")) ? QStringLiteral("News") : QString());
+        QVERIFY(stored.value(QStringLiteral("Link")).isNull());
         QVERIFY(list.generation() != generation);
         QCOMPARE(list.shownId(), shown ? id : 0);
         if (shown)

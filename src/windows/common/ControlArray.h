@@ -65,7 +65,10 @@ public:
         if (!first || index < 0)
             return nullptr;
         W* w = new W(first->parentWidget());
-        copyControl(first, w);
+        if (copy_)
+            copy_(first, w);
+        else
+            copyControl(first, w);
         w->setObjectName(elementName(index));
         w->setVisible(false);
         elements_[index] = w;
@@ -86,6 +89,10 @@ public:
         return true;
     }
 
+    // Copies element 0 onto a new element instead of copyControl: for arrays of many elements, a
+    // copy of just what the window sets on them.
+    void setCopy(std::function<void(const W* from, W* to)> copy) { copy_ = std::move(copy); }
+
     template <class Signal, class Handler> void connect(Signal signal, Handler handler) {
         auto bind = [signal, handler](W* w, int index) {
             QObject::connect(w, signal, w, [handler, index](auto&&... args) {
@@ -105,4 +112,5 @@ private:
     QString name_;
     std::map<int, QPointer<W>> elements_;
     std::vector<std::function<void(W*, int)>> binders_;
+    std::function<void(const W*, W*)> copy_;
 };

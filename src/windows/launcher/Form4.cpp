@@ -13,6 +13,7 @@
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/formsfill/Form7.h"
+#include "windows/launcher/Form5.h"
 #include "windows/login/Form2.h"
 #include "windows/records/Form1.h"
 #include "windows/startup/CompactDataBase.h"
@@ -26,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QStyle>
 
 namespace {
@@ -408,6 +410,36 @@ void Form4::PictureMenuArrow_Click(int index) {
     for (const char* name : {"Form6", "Form5", "Form1"})
         unloadByName(name);
     platform::doEvents();
+
+    const QPointer<Form5> flyout = forms::get<Form5>();
+    flyout->placeLeftOf(this, flyout->windowHeightTwips());
+    platform::doEvents();
+    switch (index) {
+    case 3:
+        Module1::SelCategory = QStringLiteral("Accounts");
+        break;
+    case 4:
+        (CheckLinksSubCat->isChecked() ? Module1::SelSubCatCateg : Module1::SelCategory) =
+            QStringLiteral("Links");
+        break;
+    case 5:
+        (CheckShortcutsSubCat->isChecked() ? Module1::SelSubCatCateg : Module1::SelCategory) =
+            QStringLiteral("Shortcuts");
+        break;
+    default:
+        break;
+    }
+    // Loaded hidden, the records window fills and sizes the flyout. A step that fails is passed over.
+    try {
+        forms::get<Form1>();
+    } catch (const std::exception&) {
+    }
+    platform::doEvents();
+    // Closed meanwhile (by its timer, or another click), the flyout stays closed.
+    if (!flyout || forms::find<Form5>() != flyout)
+        return;
+    flyout->placeFilled();
+    flyout->show();
 }
 
 void Form4::mAutoStartApllication_Click() {

@@ -121,6 +121,7 @@ void Form1::prsAccountsLoad() {
             // What the list showed belongs to the records before; an empty set has no entries.
             if (showedSomething)
                 showNoRecord();
+            showFlyoutLogo();
             doEvents();
             return;
         }
@@ -156,7 +157,7 @@ void Form1::pSetFldsByCategory() {
         ImageIcon->setPixmap(ImageLinks->pixmap());
         TextLink->setEnabled(true);
     } else if (category == Shortcuts) {
-        // The shortcut's own icon is drawn by the record icons.
+        pGetIcnFrm1();
         TextLink->setEnabled(true);
     } else if (category == Notes) {
         ImageIcon->setPixmap(ImageNotes->pixmap());

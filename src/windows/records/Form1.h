@@ -6,8 +6,13 @@
 #include "windows/common/ClickLabel.h"
 #include "windows/common/ControlArray.h"
 #include "windows/common/Form.h"
+#include "windows/launcher/FlyoutSource.h"
 
+#include <QColor>
+#include <QHash>
+#include <QIcon>
 #include <QMargins>
+#include <QPixmap>
 #include <QRect>
 #include <memory>
 
@@ -28,7 +33,7 @@ class QTimer;
 // Shown, the editor of the records of table Notes; loaded hidden, the data source of the flyouts.
 // The records, the entries of ComboDescription and the record shown are kept in step by records();
 // every write goes to the record whose fields are shown, whatever moved rsAccounts in between.
-class Form1 : public Form {
+class Form1 : public Form, public FlyoutSource {
     Q_OBJECT
 
 public:
@@ -118,6 +123,12 @@ public:
     // the subcategory filter and the requested subcategory.
     QString recordsFilter() const;
 
+    // Top and height (twips) of the last item laid out in the first or second flyout.
+    double Frm5LastTop = 0;
+    double Frm5LastHeight = 0;
+    double Frm6LastTop = 0;
+    double Frm6LastHeight = 0;
+
     void prsAccountsLoad();
     void pPopulateDescripList();
     void pPopulateSubCategoryList();
@@ -125,6 +136,23 @@ public:
     void pShowAcctFlds();
     void PSaveAcctFlds();
     void pClearAcctFlds();
+    void pSizeFrm5();
+    void pSizeFrm6();
+    // The icon of the shown shortcut's target in ImageIcon.
+    void pGetIcnFrm1();
+    // The picture of a flyout item's shortcut icon (or the flyout's default one), left in Picture1.
+    QPixmap pGetIcn1(const QString& link);
+    // The shell's icon at half size on a 300 x 300 twip picture of the given grey.
+    static QPixmap halfSizeIcon(const QIcon& icon, const QColor& background);
+
+    // Go: logs in to the account shown, or opens its link or shortcut.
+    void ImageLogin_Click();
+    void ImageIcon_Click();
+
+    // As the flyouts' data source.
+    void selectEntry(int entry) override;
+    void runEntry() override;
+    void showOnEntry(int entry) override;
 
     void ComboDescription_Click();
     void ComboCategory_Click();
@@ -171,6 +199,12 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
+    // The flyout side of the list fills: one item per entry of the list, in the flyout asked for.
+    void layFlyoutItems();
+    // The subcategories listed in the first flyout, each with an arrow.
+    void laySubCategoryItems(const QStringList& names, const QString& category);
+    // An empty list shows the logo of the flyout that lists these records.
+    void showFlyoutLogo();
     void buildToolbar();
     void buildBody();
     void connectLoginHandlers();
@@ -192,6 +226,8 @@ private:
     int findAndShow(int from, bool wrap);
 
     RecordsList* records_;
+    // Icon pictures drawn during one fill of a flyout, by icon and grey.
+    QHash<QString, QPixmap> flyoutPictures_;
     // The four text boxes hold typing not yet stored.
     bool boxesEdited_ = false;
     QString lastSearch_;

@@ -177,10 +177,20 @@ void Form1::ImageAcctsEdit_Click(int index) {
             pClearAcctFlds();
             bAddingRec = true;
             CheckSubmit->setChecked(false);
-            setComboText(ComboCategory, {});
+            // Added while the window lists one category or subcategory (opened from a flyout), the
+            // record took it, so it has its entry; it shows what it holds.
+            QString category;
+            QString subCategory;
+            if (records_->makeShownCurrent()) {
+                category = rsAccounts()->Fields(QStringLiteral("Category")).Value().toString();
+                subCategory = rsAccounts()->Fields(QStringLiteral("SubCategory")).Value().toString();
+            }
+            setComboText(ComboCategory, category);
             ComboCategory->setFocus();
-            setComboText(ComboSubCategory, {});
+            setComboText(ComboSubCategory, subCategory);
             bAddingRec = false;
+            if (!category.isEmpty())
+                pSetFldsByCategory();
             if (records_->shownId() != 0) {
                 settleDescriptionBox();
                 showPosition();

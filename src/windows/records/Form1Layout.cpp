@@ -129,6 +129,9 @@ Form1::Form1()
     ImageAcctsEdit.connect(&ClickLabel::clicked, [this](int index) { ImageAcctsEdit_Click(index); });
     connect(ImageAttach, &ClickLabel::clicked, this, &Form1::ImageAttach_Click);
     connect(ImageUsrID, &ClickLabel::clicked, this, &Form1::ImageUsrID_Click);
+    connect(ImageIcon, &ClickLabel::clicked, this, &Form1::ImageIcon_Click);
+    // Every fill of the list lays out the flyout it was asked for, from the same entries.
+    connect(records_, &QAbstractItemModel::modelReset, this, &Form1::layFlyoutItems);
     connect(ImageCopyPwd, &ClickLabel::clicked, this, &Form1::ImageCopyPwd_Click);
     connect(ComboDescription, &QComboBox::activated, this, [this] { ComboDescription_Click(); });
     connect(ComboCategory, &QComboBox::activated, this, [this] { ComboCategory_Click(); });
@@ -263,6 +266,7 @@ void Form1::buildBody() {
                              "Text Box]"));
     setGeometryTwips(ImageExplore, 2880, 2565, 330, 330);
     ImageIcon = image(this, QStringLiteral("ImageIcon"), {}, {});
+    ImageIcon->setAccessibleName(QStringLiteral("Copy Link to Clipboard"));
     setGeometryTwips(ImageIcon, 3375, 2565, 330, 330);
 
     Label3 = label(this, QStringLiteral("Label3"), QStringLiteral("Link"), 120, 3060, 600);

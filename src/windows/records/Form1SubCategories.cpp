@@ -3,6 +3,7 @@
 #include "platform/DoEvents.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
+#include "windows/launcher/FlyoutForm.h"
 #include "windows/records/Form1.h"
 #include "windows/records/Form1Helpers.h"
 #include "windows/records/RecordsList.h"
@@ -19,6 +20,7 @@ using platform::doEvents;
 void Form1::pPopulateSubCategoryList() {
     if (Module1::Flyout2Loaded)
         return;
+    const QString mode = FlyoutForm::subCategoryMode();
     QStringList names;
     skipping([this] {
         rsAccountsSubCategoryList = std::make_unique<Recordset>();
@@ -36,6 +38,10 @@ void Form1::pPopulateSubCategoryList() {
             skipping([this] {
                 rsAccountsSubCategoryList->setFilter(QStringLiteral("Categ=") + quoted(SubCatListCateg));
             });
+        // The first flyout asked for the subcategories of its category lists those, whatever the
+        // records window showed last.
+        if (!mode.isEmpty())
+            skipping([&] { rsAccountsSubCategoryList->setFilter(QStringLiteral("Categ=") + quoted(mode)); });
         skipping([&] {
             const data::Field description = rsAccountsSubCategoryList->Fields(DescriptionColumn);
             rsAccountsSubCategoryList->MoveFirst();
@@ -46,6 +52,12 @@ void Form1::pPopulateSubCategoryList() {
             if (rsAccountsSubCategoryList->RecordCount() > 0)
                 rsAccountsSubCategoryList->MoveFirst();
         });
+    }
+    if (!mode.isEmpty() && Module1::Flyout1Loaded) {
+        laySubCategoryItems(names, mode);
+        // An empty list shows the flyout's logo; the lists keep their entries.
+        if (names.isEmpty())
+            return;
     }
     // An empty table empties the lists too: an entry must stand for a row.
     for (QComboBox* combo : {ComboSubCategory, ComboSubCategoryEdit}) {

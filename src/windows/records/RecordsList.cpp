@@ -1,6 +1,7 @@
 #include "windows/records/RecordsList.h"
 
 #include "data/Connection.h"
+#include "data/Criteria.h"
 #include "data/DbError.h"
 #include "windows/records/Quoted.h"
 
@@ -175,9 +176,19 @@ void RecordsList::moveTo(int id) {
 int RecordsList::addNew(const QString& description) {
     requireOpen();
     beforeMove();
+    // Read before the row is added: a filter that cannot be read presets nothing.
+    QList<data::Condition> preset;
+    try {
+        if (!set_->Filter().isEmpty())
+            preset = data::Criteria::parse(set_->Filter()).conditions();
+    } catch (const DbError&) {
+    }
     set_->AddNew();
     try {
         set_->Fields(DescriptionColumn).setValue(description);
+        for (const data::Condition& c : std::as_const(preset))
+            if (c.op == data::Condition::Op::Equal)
+                set_->Fields(c.column).setValue(c.number ? QVariant(c.text.toDouble()) : QVariant(c.text));
         set_->Update();
     } catch (const DbError&) {
         set_->CancelUpdate();
@@ -211,6 +222,25 @@ void RecordsList::remove(int id) {
     if (id == shownId_)
         shownId_ = 0;
     reorder();
+}
+
+QList<QVariant> RecordsList::column(const QString& name) {
+    QList<QVariant> values;
+    if (!hasRecords())
+        return values;
+    values.reserve(count());
+    const int at = set_->AbsolutePosition();
+    const data::Field field = set_->Fields(name);
+    set_->MoveFirst();
+    while (!set_->Eof()) {
+        values.append(field.Value());
+        set_->MoveNext();
+    }
+    if (at > 0)
+        set_->setAbsolutePosition(at);
+    else
+        set_->MoveFirst();
+    return values;
 }
 
 int RecordsList::find(const QString& text, int from, bool wrap) {

@@ -59,8 +59,9 @@ public:
     // the rest are stored; the first failure is thrown afterwards. False when no record is shown.
     bool writeShown(const QList<QPair<QString, QVariant>>& values);
 
-    // Adds a record that has only its description and shows it; returns its ID. The list is filled
-    // again; a record the filter in force leaves out is not shown (shownId() is 0 then).
+    // Adds a record with its description and shows it; returns its ID. The list is filled again.
+    // Under a filter the record also takes the values the filter asks for (the category or
+    // subcategory the window was opened for), so it gets its entry and is shown.
     int addNew(const QString& description);
     // Gives record id a new description and fills the list again. The record shown stays shown while
     // the set still holds it, otherwise none is.
@@ -70,6 +71,9 @@ public:
     // Orders the rows again (the filter applies anew) and fills the list from them; the record shown
     // stays shown while the set still holds it, otherwise none is.
     void refill();
+
+    // The values of one column, one per entry, in list order; the record shown stays current.
+    QList<QVariant> column(const QString& name);
 
     // The first entry at or after `from` whose description holds text (any letter case); with wrap,
     // the search goes on from the first entry. -1 for none. An empty text matches every entry. The

@@ -1,0 +1,141 @@
+// The first flyout at 1,000 and 10,000 records: from the launcher's arrow click (the records window
+// loaded hidden lays out one item per record and sizes the flyout) to the flyout shown and painted.
+// Accounts show a fixed icon; shortcuts each ask the desktop for the icon of their target.
+#include "app/Module1.h"
+#include "data/Template.h"
+#include "windows/common/Forms.h"
+#include "windows/launcher/FlyoutForm.h"
+#include "windows/launcher/Form4.h"
+#include "windows/launcher/Form5.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <map>
+#include <sqlcipher/sqlite3.h>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+const QString Password = QStringLiteral("Bench key 2010");
+QTemporaryDir* workDir = nullptr;
+std::map<std::string, double> figures; // name -> milliseconds per iteration
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+}
+
+// A program folder whose database holds `total` records of one category (and nothing else).
+QString programFolder(const std::string& category, int total) {
+    static std::map<std::string, QString> made;
+    const std::string key = category + std::to_string(total);
+    if (const auto it = made.find(key); it != made.end())
+        return it->second;
+    const QString folder = workDir->filePath(QString::fromStdString(key));
+    QDir().mkpath(folder);
+    const QString path = folder + QStringLiteral("/Pelmora.mdb");
+    data::Template::write(path, Password);
+    sqlite3* db = nullptr;
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+    const QByteArray pw = Password.toUtf8();
+    check(sqlite3_key(db, pw.constData(), int(pw.size())), db, "key");
+    check(sqlite3_exec(db, "DELETE FROM Notes; BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt* st = nullptr;
+    const char* insert = "INSERT INTO Notes (Description, Category, Link) VALUES (?, ?, ?)";
+    check(sqlite3_prepare_v2(db, insert, -1, &st, nullptr), db, insert);
+    for (int i = 0; i < total; ++i) {
+        const std::string description = "Entry " + std::to_string((i * 7919) % total);
+        sqlite3_bind_text(st, 1, description.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, category.c_str(), -1, SQLITE_TRANSIENT);
+        // Shortcuts alternate between a program, a folder and a target that is gone.
+        const char* const links[] = {"/bin/sh", "/usr", "/no/such/program"};
+        sqlite3_bind_text(st, 3, category == "Shortcuts" ? links[i % 3] : "https://example.com/", -1,
+                          SQLITE_STATIC);
+        check(sqlite3_step(st), db, "insert");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close_v2(db);
+    made[key] = folder;
+    return folder;
+}
+
+void arrowClickToFlyoutShown(benchmark::State& state, const std::string& category, int arrow) {
+    const int total = int(state.range(0));
+    Module1::AppPath = programFolder(category, total);
+    Module1::DbPassword = Password;
+    // The pointer rests over the launcher, as it does after a click there.
+    FlyoutForm::setPointerForTesting([] { return QPoint(100000, 300); });
+    Form4* launcher = forms::get<Form4>();
+    launcher->CheckShortcutsSubCat->setChecked(false);
+    launcher->show();
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        launcher->PictureMenuArrow_Click(arrow);
+        Form5* flyout = forms::find<Form5>();
+        QCoreApplication::processEvents();
+        if (!flyout || !flyout->isVisible() || flyout->itemCount() != total)
+            state.SkipWithError("the flyout does not show every record");
+        state.PauseTiming();
+        // A flyout the user left, and the records window behind it, are gone before the next click.
+        launcher->pUnload_Frms();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    forms::dropAll();
+    FlyoutForm::setPointerForTesting({});
+}
+
+void BM_AccountsFlyout(benchmark::State& state) {
+    arrowClickToFlyoutShown(state, "Accounts", 3);
+}
+void BM_ShortcutsFlyout(benchmark::State& state) {
+    arrowClickToFlyoutShown(state, "Shortcuts", 5);
+}
+
+BENCHMARK(BM_AccountsFlyout)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ShortcutsFlyout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+class Collect : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                figures[run.run_name.function_name + "/" + run.run_name.args] =
+                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+double figure(const char* name, int total) {
+    const auto it = figures.find(std::string(name) + "/" + std::to_string(total));
+    return it == figures.end() ? 0.0 : it->second;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    workDir = &dir;
+    benchmark::Initialize(&argc, argv);
+    Collect reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\n%-10s %14s %14s %10s\n", "flyout", "1,000 ms", "10,000 ms", "growth");
+    for (const char* name : {"BM_AccountsFlyout", "BM_ShortcutsFlyout"}) {
+        const double small = figure(name, 1000);
+        const double large = figure(name, 10000);
+        std::printf("%-10s %14.1f %14.1f %9.1fx\n", name + 3, small, large, small > 0 ? large / small : 0.0);
+    }
+    std::printf("target: a first flyout of 1,000 records shown within 100 ms of the arrow click\n");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,143 @@
+// flyout lists: what the two flyout windows share (controls, highlight, scrolling, closing timer)
+#pragma once
+
+#include "windows/common/ClickLabel.h"
+#include "windows/common/ControlArray.h"
+#include "windows/common/Form.h"
+
+#include <QPoint>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace flyoutlayout {
+struct Size;
+}
+
+class QFrame;
+class QTimer;
+
+// A small topmost list window left of the launcher (Form5) or of the first flyout (Form6). Its items
+// are laid out by the records window (see FlyoutSource); item i stands for entry i of its list.
+class FlyoutForm : public Form {
+    Q_OBJECT
+
+public:
+    // Kinds of item icon, each a control array of its own.
+    enum class Icon { Accounts, Links, Shortcuts, LinkCateg, SCCateg };
+
+    ~FlyoutForm() override;
+
+    ClickLabel* PictureMenuCont; // the viewport of the list
+    ClickLabel* PictureMenu;     // the list; scrolling moves its top
+    ControlArray<ClickLabel> Label7;
+    ControlArray<ClickLabel> ImageAccounts;
+    ControlArray<ClickLabel> ImageLinks;
+    ControlArray<ClickLabel> ImageShortcuts;
+    ControlArray<ClickLabel> ImageLinkCateg;
+    ControlArray<ClickLabel> ImageSCCateg;
+    ControlArray<ClickLabel> PictureSubCatArrow;
+    ClickLabel* ImageNotes; // hidden: the picture of a shortcut without an icon
+    QLabel* PicLogo;        // shown instead of items when the list is empty
+    ClickLabel* PictureArrowUp;
+    ClickLabel* PictureArrowDown;
+    QFrame* ShapeForm; // the window's grey strip (ShapeForm5 or ShapeForm6)
+    QFrame* ShapePictureMenuCont;
+    QFrame* ShapePictureMenu;
+    QTimer* Timer1;
+
+    ControlArray<ClickLabel>& icons(Icon kind);
+
+    // Handlers, as the user's pointer runs them.
+    virtual void Label7_Click(int index) = 0;
+    void Icon_Click(int index);
+    virtual void PictureSubCatArrow_Click(int index) { Q_UNUSED(index); }
+    virtual void Label7_MouseMove(int index);
+    void Icon_MouseMove(Icon kind, int index);
+    void PictureMenu_MouseMove(double x, double y);
+    void PictureArrowUp_Click();
+    void PictureArrowDown_Click();
+    void PictureArrowUp_MouseMove();
+    void PictureArrowDown_MouseMove();
+    virtual void PictureArrowUp_DblClick() {}
+    virtual void PictureArrowDown_DblClick() {}
+    virtual void Timer1_Timer() = 0;
+
+    // The list's top in twips: 0 at the start, negative once scrolled down.
+    double listTop() const;
+    // How far the list can move up.
+    double listReach() const;
+    // Shows the logo instead of items.
+    void showLogo();
+    // The window lists subcategories, each with an arrow that opens the second level.
+    bool listsSubCategories() const { return listsSubCategories_; }
+    void setListsSubCategories(bool on) { listsSubCategories_ = on; }
+
+    // Laying out item i (element i of each array, made when missing): its text shows the first 25
+    // characters of the description, its icon 20 twips above the text, its arrow 40 below; a picture
+    // given replaces the icon's own. Each returns the element, nullptr if it cannot be made.
+    ClickLabel* layText(int index, const QString& description);
+    ClickLabel* layIcon(Icon kind, int index, const QPixmap& picture = QPixmap());
+    ClickLabel* laySubCatArrow(int index);
+    // A pass laid out count items; items left from an earlier, longer pass go out of sight.
+    void finishItems(int count);
+    int itemCount() const { return itemCount_; }
+    // The whole description of item i, as it was laid out.
+    QString itemDescription(int index) const;
+    // Sizes the viewport, the list, the arrows, the strips and the window's height.
+    void applySize(const flyoutlayout::Size& size);
+    void setHeightTwips(double height);
+    // The window's height as it was set, in twips (the pixels are rounded).
+    double windowHeightTwips() const { return height_; }
+    void showSubCatArrows();
+
+    // The window goes left of owner (a window on the screen), as tall as heightTwips, its bottom 500
+    // twips above the bottom of the screen; then, once filled, its top lines up with the launcher's
+    // while the launcher is the taller.
+    void placeLeftOf(const QWidget* owner, double heightTwips);
+    void placeFilled();
+
+    // The pointer on the screen, in pixels, and a clock in milliseconds; tests give their own.
+    static QPoint pointer();
+    static qint64 now();
+    static void setPointerForTesting(std::function<QPoint()> pointer);
+    static void setClockForTesting(std::function<qint64()> clock);
+
+    // The launcher, read by name: it sits in a library above the flyouts'.
+    static QWidget* launcher();
+    static void hideLauncher();
+    static double launcherHeightTwips();
+    // "Links" or "Shortcuts" while the first flyout is asked for that category's subcategories and
+    // the launcher's "Show by SubCategory" box of it is ticked; empty otherwise.
+    static QString subCategoryMode();
+    // The launcher's "Show by SubCategory" box of a category is ticked.
+    static bool showsBySubCategory(const QString& category);
+
+protected:
+    FlyoutForm(const QString& stripName, double logoLeft, double subCatArrowTop);
+
+    void Form_Load() override;
+    void hideEvent(QHideEvent* event) override;
+    // One 300-twip step, as a pointer resting on an arrow makes.
+    void scrollStep(bool towardsStart);
+    // A click on an arrow: the viewport's height less one step.
+    void page(bool towardsStart);
+    // A double click on an arrow: straight to the start or the end.
+    void jumpTo(bool start);
+    void moveList(double top);
+    void showArrowsFor(double top);
+    void resetHighlight();
+
+private:
+    void hoverRepeat();
+    void paintArrow(ClickLabel* arrow, bool up);
+
+    bool listsSubCategories_ = false;
+    int itemCount_ = 0;
+    double height_ = 0;
+    QStringList descriptions_;
+    int hilited_ = -1;
+    QList<QPair<Icon, int>> bordered_;
+    QTimer* hover_;
+    ClickLabel* hoverArrow_ = nullptr;
+};

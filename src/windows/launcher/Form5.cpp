@@ -1,0 +1,116 @@
+#include "windows/launcher/Form5.h"
+
+#include "app/Module1.h"
+#include "data/DbError.h"
+#include "platform/DoEvents.h"
+#include "windows/common/Forms.h"
+#include "windows/common/MsgBox.h"
+#include "windows/launcher/FlyoutSource.h"
+#include "windows/launcher/Form6.h"
+
+#include <QPointer>
+
+using platform::doEvents;
+
+Form5::Form5() : FlyoutForm(QStringLiteral("ShapeForm5"), 570, 45), ShapeForm5(ShapeForm) {}
+
+void Form5::Form_Load() {
+    Module1::Flyout1Loaded = true;
+    FlyoutForm::Form_Load();
+}
+
+void Form5::Form_Unload(bool& cancel) {
+    Q_UNUSED(cancel);
+    Module1::SelCategory.clear();
+    Module1::SelSubCatCateg.clear();
+    Module1::Flyout1Loaded = false;
+    doEvents();
+}
+
+void Form5::Label7_Click(int index) {
+    try {
+        // A subcategory opens by its arrow only.
+        if (listsSubCategories())
+            return;
+        hide();
+        hideLauncher();
+        doEvents();
+        if (FlyoutSource* records = FlyoutSource::loaded())
+            records->selectEntry(index);
+        doEvents();
+        if (FlyoutSource* records = FlyoutSource::loaded())
+            records->runEntry();
+        doEvents();
+        platform::Sleep(500);
+        Module1::SelCategory.clear();
+        Module1::SelSubCatCateg.clear();
+        doEvents();
+        // The records window stays loaded: a login it started goes on there.
+        forms::unload<Form5>();
+        doEvents();
+    } catch (const data::DbError& e) {
+        MsgBox(e.description());
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Form5::Label7_MouseMove(int index) {
+    if (listsSubCategories())
+        return;
+    FlyoutForm::Label7_MouseMove(index);
+}
+
+void Form5::PictureSubCatArrow_Click(int index) {
+    // A click that comes right after a move over the list is taken as part of that move.
+    if (now() <= Module1::FlyoutMoveTime + 200)
+        return;
+    if (ClickLabel* arrow = PictureSubCatArrow[index])
+        arrow->hide();
+    doEvents();
+    for (int other : PictureSubCatArrow.indexes())
+        if (other != index && other < itemCount())
+            PictureSubCatArrow[other]->show();
+    // The subcategory named in full, also when its item shows only its first 25 characters.
+    const QString subCategory = itemDescription(index);
+    doEvents();
+    forms::unload<Form6>();
+    FlyoutSource::unload();
+    doEvents();
+    platform::Sleep(100);
+
+    const QPointer<Form6> second = forms::get<Form6>();
+    second->placeLeftOf(this, launcherHeightTwips());
+    Module1::SelCategory.clear();
+    Module1::SelSubCategory = subCategory;
+    // A step that fails is passed over.
+    try {
+        FlyoutSource::load();
+    } catch (const std::exception&) {
+    }
+    doEvents();
+    if (second && forms::find<Form6>() == second) {
+        second->placeFilled();
+        second->show();
+    }
+}
+
+void Form5::PictureArrowUp_DblClick() {
+    jumpTo(true);
+}
+
+void Form5::PictureArrowDown_DblClick() {
+    jumpTo(false);
+}
+
+void Form5::Timer1_Timer() {
+    // While the second level shows, it watches the pointer for both.
+    if (Module1::Flyout2Loaded)
+        return;
+    Module1::CursorPos = pointer();
+    if (Module1::CursorPos.x() < frameGeometry().left()) {
+        hideLauncher();
+        forms::unload<Form5>();
+        doEvents();
+    }
+}

@@ -1,0 +1,24 @@
+// first flyout: the accounts, links or shortcuts of one category, or the subcategories of one
+#pragma once
+
+#include "windows/launcher/FlyoutForm.h"
+
+class Form5 : public FlyoutForm {
+    Q_OBJECT
+
+public:
+    Form5();
+
+    QFrame* ShapeForm5;
+
+    void Label7_Click(int index) override;
+    void Label7_MouseMove(int index) override;
+    void PictureSubCatArrow_Click(int index) override;
+    void PictureArrowUp_DblClick() override;
+    void PictureArrowDown_DblClick() override;
+    void Timer1_Timer() override;
+
+protected:
+    void Form_Load() override;
+    void Form_Unload(bool& cancel) override;
+};

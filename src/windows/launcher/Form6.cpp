@@ -1,0 +1,70 @@
+#include "windows/launcher/Form6.h"
+
+#include "app/Module1.h"
+#include "data/DbError.h"
+#include "platform/DoEvents.h"
+#include "windows/common/Forms.h"
+#include "windows/common/MsgBox.h"
+#include "windows/launcher/FlyoutSource.h"
+#include "windows/launcher/Form5.h"
+
+using platform::doEvents;
+
+Form6::Form6() : FlyoutForm(QStringLiteral("ShapeForm6"), 555, 60), ShapeForm6(ShapeForm) {}
+
+void Form6::Form_Load() {
+    Module1::Flyout2Loaded = true;
+    FlyoutForm::Form_Load();
+}
+
+void Form6::Form_Unload(bool& cancel) {
+    Q_UNUSED(cancel);
+    Module1::SelCategory.clear();
+    Module1::SelSubCategory.clear();
+    Module1::Flyout2Loaded = false;
+}
+
+void Form6::Label7_Click(int index) {
+    try {
+        hide();
+        if (Form5* first = forms::find<Form5>())
+            first->hide();
+        hideLauncher();
+        if (FlyoutSource* records = FlyoutSource::loaded())
+            records->selectEntry(index);
+        doEvents();
+        if (FlyoutSource* records = FlyoutSource::loaded())
+            records->runEntry();
+        doEvents();
+        platform::Sleep(500);
+        Module1::SelSubCategory.clear();
+        doEvents();
+        hideLauncher();
+        forms::unload<Form5>();
+        forms::unload<Form6>();
+        doEvents();
+    } catch (const data::DbError& e) {
+        MsgBox(e.description());
+    } catch (const std::exception& e) {
+        MsgBox(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void Form6::Label7_MouseMove(int index) {
+    // Back over the second level, every subcategory of the first shows its arrow again.
+    if (Form5* first = forms::find<Form5>()) {
+        first->showSubCatArrows();
+        doEvents();
+    }
+    FlyoutForm::Label7_MouseMove(index);
+}
+
+void Form6::Timer1_Timer() {
+    Module1::CursorPos = pointer();
+    if (Module1::CursorPos.x() < frameGeometry().left()) {
+        hideLauncher();
+        forms::unload<Form5>();
+        forms::unload<Form6>();
+        doEvents();
+    }
+}

@@ -1,0 +1,704 @@
+// The flyout lists, opened from the launcher through the real windows on a real database.
+#include "LauncherFixture.h"
+#include "platform/Shell.h"
+#include "platform/Twips.h"
+#include "windows/common/TwipsGeometry.h"
+#include "windows/launcher/FlyoutLayout.h"
+#include "windows/launcher/Form5.h"
+#include "windows/launcher/Form6.h"
+#include "windows/records/Form1.h"
+#include "windows/records/Form11.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileIconProvider>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QStandardPaths>
+#include <QTimer>
+
+using platform::twips::fromPixels;
+using platform::twips::toPixels;
+
+namespace {
+
+const QString Accounts = QStringLiteral("Accounts");
+const QString Links = QStringLiteral("Links");
+const QString Shortcuts = QStringLiteral("Shortcuts");
+
+// The table Notes or SubCategory of the test's database, opened afresh.
+struct Table {
+    explicit Table(const QString& name) {
+        cn.Open(Module1::connectionString());
+        rs.Open(QStringLiteral("Select * from ") + name, cn);
+    }
+    data::Connection cn;
+    data::Recordset rs;
+};
+
+int addNote(const QString& description, const QString& category, const QString& subCategory = {},
+            const QString& link = {}) {
+    Table notes(QStringLiteral("Notes"));
+    notes.rs.AddNew();
+    notes.rs.Fields(QStringLiteral("Description")).setValue(description);
+    notes.rs.Fields(QStringLiteral("Category")).setValue(category);
+    if (!subCategory.isEmpty())
+        notes.rs.Fields(QStringLiteral("SubCategory")).setValue(subCategory);
+    if (!link.isEmpty())
+        notes.rs.Fields(QStringLiteral("Link")).setValue(link);
+    notes.rs.Update();
+    return notes.rs.Fields(QStringLiteral("ID")).Value().toInt();
+}
+
+// Deletes the rows of a table that pass the filter (all rows for an empty one).
+void deleteRows(const QString& table, const QString& filter) {
+    Table t(table);
+    if (!filter.isEmpty())
+        t.rs.setFilter(filter);
+    while (t.rs.RecordCount() > 0) {
+        t.rs.MoveFirst();
+        t.rs.Delete();
+    }
+}
+
+QVariantMap noteById(int id) {
+    Table notes(QStringLiteral("Notes"));
+    notes.rs.setFilter(QStringLiteral("ID=") + QString::number(id));
+    QVariantMap row;
+    if (notes.rs.RecordCount() == 0)
+        return row;
+    for (int i = 0; i < notes.rs.FieldCount(); ++i)
+        row.insert(notes.rs.Fields(i).Name(), notes.rs.Fields(i).Value());
+    return row;
+}
+
+void addSubCategory(const QString& name, const QString& category) {
+    Table subs(QStringLiteral("SubCategory"));
+    subs.rs.AddNew();
+    subs.rs.Fields(QStringLiteral("Description")).setValue(name);
+    subs.rs.Fields(QStringLiteral("Categ")).setValue(category);
+    subs.rs.Update();
+}
+
+int idOfLink(const QString& link) {
+    Table notes(QStringLiteral("Notes"));
+    notes.rs.setFilter(QStringLiteral("Link='") + link + QStringLiteral("'"));
+    return notes.rs.RecordCount() == 1 ? notes.rs.Fields(QStringLiteral("ID")).Value().toInt() : 0;
+}
+
+// The texts of the items a flyout shows, top to bottom.
+QStringList itemTexts(FlyoutForm* f) {
+    QStringList texts;
+    for (int i : f->Label7.indexes())
+        if (!f->Label7[i]->isHidden())
+            texts.append(f->Label7[i]->text());
+    return texts;
+}
+
+int shownCount(ControlArray<ClickLabel>& array) {
+    int n = 0;
+    for (int i : array.indexes())
+        n += !array[i]->isHidden();
+    return n;
+}
+
+QPoint centreOf(const QWidget* w) {
+    return w->mapToGlobal(w->rect().center());
+}
+
+QImage imageOf(const QLabel* l) {
+    return l->pixmap().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The picture of a shortcut without an icon: the flyout's notes picture on its grey.
+QImage defaultPicture(FlyoutForm* f) {
+    QPixmap picture(toPixels(300), toPixels(300));
+    picture.fill(QColor(0xEB, 0xEB, 0xEB));
+    QPainter p(&picture);
+    p.drawPixmap(0, 0, f->ImageNotes->pixmap());
+    p.end();
+    return picture.toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// The offscreen platform warns about every raise(); those lines hide real warnings.
+void quietPlatformWarnings() {
+    static const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+            if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+                return;
+            previous(type, context, message);
+        });
+}
+
+class TestFlyouts : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<ProgramFolder> folder;
+    QPoint pointerAt;
+    qint64 clock = 100000;
+
+    Form4* launcher() {
+        Form4* f = forms::get<Form4>();
+        f->move(600, 200);
+        f->show();
+        return f;
+    }
+
+    // The arrow of Accounts (3), Links (4) or Shortcuts (5), with that item's "Show by SubCategory"
+    // box as given; returns the first flyout.
+    Form5* openFlyout(int arrow, bool bySubCategory = false) {
+        Form4* l = launcher();
+        if (arrow == 4)
+            l->CheckLinksSubCat->setChecked(bySubCategory);
+        if (arrow == 5)
+            l->CheckShortcutsSubCat->setChecked(bySubCategory);
+        QTest::mouseClick(l->PictureMenuArrow[arrow], Qt::LeftButton);
+        Form5* f = forms::find<Form5>();
+        if (f && !QTest::qWaitForWindowExposed(f))
+            qWarning("the flyout was not shown");
+        return f;
+    }
+
+    void replaceAccounts(int count) {
+        deleteRows(QStringLiteral("Notes"), QStringLiteral("Category='Accounts'"));
+        for (int i = 0; i < count; ++i)
+            addNote(QStringLiteral("Account %1").arg(i, 3, 10, QLatin1Char('0')), Accounts);
+    }
+
+private Q_SLOTS:
+    void initTestCase() { quietPlatformWarnings(); }
+    void init() {
+        folder = std::make_unique<ProgramFolder>();
+        Module1::SelCategory.clear();
+        Module1::SelSubCatCateg.clear();
+        Module1::SelSubCategory.clear();
+        Module1::Flyout1Loaded = false;
+        Module1::Flyout2Loaded = false;
+        Module1::FlyoutMoveTime = 0;
+        Form1::SubCatListCateg.clear();
+        // The pointer rests over the launcher, right of every flyout, unless a test moves it.
+        pointerAt = QPoint(100000, 300);
+        FlyoutForm::setPointerForTesting([this] { return pointerAt; });
+        FlyoutForm::setClockForTesting([this] { return clock; });
+    }
+    void cleanup() {
+        folder.reset();
+        FlyoutForm::setPointerForTesting({});
+        FlyoutForm::setClockForTesting({});
+    }
+
+    void sizedToItems_data() {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<double>("window");
+        QTest::addColumn<double>("viewport");
+        QTest::addColumn<bool>("downArrow");
+        // Never shorter than the launcher (3495 twips); 25 items fit, 26 scroll.
+        QTest::newRow("1 item") << 1 << 3495.0 << 255.0 << false;
+        QTest::newRow("10 items") << 10 << 3495.0 << 2775.0 << false;
+        QTest::newRow("11 items") << 11 << 3515.0 << 3055.0 << false;
+        QTest::newRow("25 items") << 25 << 7435.0 << 6975.0 << false;
+        QTest::newRow("26 items") << 26 << 7460.0 << 7000.0 << true;
+        QTest::newRow("60 items") << 60 << 7460.0 << 7000.0 << true;
+    }
+    void sizedToItems() {
+        QFETCH(int, items);
+        QFETCH(double, window);
+        QFETCH(double, viewport);
+        QFETCH(bool, downArrow);
+        const flyoutlayout::Size size = flyoutlayout::size(flyoutlayout::itemTop(items - 1),
+                                                           flyoutlayout::ItemHeight, Form4::HeightTwips);
+        QCOMPARE(size.windowHeight, window);
+        QCOMPARE(size.containerHeight, viewport);
+        QCOMPARE(size.downArrow, downArrow);
+
+        replaceAccounts(items);
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        QCOMPARE(itemTexts(f).size(), items);
+        QCOMPARE(f->windowHeightTwips(), window);
+        QCOMPARE(topTwips(f->PictureMenuCont), 205.0);
+        QCOMPARE(heightTwips(f->PictureMenuCont), viewport);
+        QCOMPARE(heightTwips(f->PictureMenu), flyoutlayout::itemTop(items - 1) + 255);
+        QCOMPARE(!f->PictureArrowDown->isHidden(), downArrow);
+        QVERIFY(f->PictureArrowUp->isHidden());
+        if (downArrow)
+            QCOMPARE(topTwips(f->PictureArrowDown), 7305.0);
+        // The strips reach below everything.
+        QCOMPARE(heightTwips(f->ShapeForm5), window + 500);
+        // Each item 280 twips below the one before, its icon 20 twips above its text.
+        QCOMPARE(topTwips(f->Label7[items - 1]), 280.0 * (items - 1));
+        QCOMPARE(topTwips(f->ImageAccounts[items - 1]), 280.0 * (items - 1) - 20);
+        for (int i = 0; i < items; ++i) {
+            QCOMPARE(f->Label7[i]->accessibleName(), f->Label7[i]->text());
+            QCOMPARE(f->ImageAccounts[i]->accessibleName(), QStringLiteral("View / Edit"));
+        }
+    }
+
+    // Left of the launcher, its bottom 500 twips above the screen's or its top at the launcher's.
+    void placedBesideTheLauncher_data() {
+        QTest::addColumn<int>("items");
+        QTest::newRow("as tall as the launcher") << 3;
+        QTest::newRow("taller than the launcher") << 30;
+    }
+    void placedBesideTheLauncher() {
+        QFETCH(int, items);
+        replaceAccounts(items);
+        Form5* f = openFlyout(3);
+        QVERIFY(f && f->isVisible());
+        Form4* l = forms::find<Form4>();
+        QCOMPARE(f->frameGeometry().x(), toPixels(fromPixels(l->frameGeometry().x()) - 2730 - 30));
+        const QRect area = f->screen()->availableGeometry();
+        // Never shorter than the launcher, so its bottom goes 500 twips above the screen's, as the
+        // launcher's does.
+        QCOMPARE(f->frameGeometry().y(),
+                 area.y() + toPixels(fromPixels(area.height()) - f->windowHeightTwips() - 500));
+        QVERIFY(f->Timer1->isActive());
+        QCOMPARE(f->Timer1->interval(), 1000);
+        QVERIFY(Module1::Flyout1Loaded);
+        QVERIFY(l->PictureMenuArrow[3]->isHidden());
+        // The records window behind it stays hidden.
+        QVERIFY(forms::named(QStringLiteral("Form1")) && !forms::named(QStringLiteral("Form1"))->isVisible());
+    }
+
+    void scrollingByClicksAndDoubleClicks() {
+        replaceAccounts(60); // a list of 16775 twips in a 7000-twip viewport: 9775 to move
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        QCOMPARE(f->listReach(), 9775.0);
+        const auto arrows = [f] {
+            return QPair<bool, bool>(!f->PictureArrowUp->isHidden(), !f->PictureArrowDown->isHidden());
+        };
+        QCOMPARE(arrows(), qMakePair(false, true));
+        QTest::mouseClick(f->PictureArrowDown, Qt::LeftButton);
+        QCOMPARE(f->listTop(), -6700.0);
+        QCOMPARE(arrows(), qMakePair(true, true));
+        QTest::mouseClick(f->PictureArrowDown, Qt::LeftButton);
+        QCOMPARE(f->listTop(), -9775.0); // the end, not beyond it
+        QCOMPARE(arrows(), qMakePair(true, false));
+        QTest::mouseClick(f->PictureArrowUp, Qt::LeftButton);
+        QCOMPARE(f->listTop(), -3075.0);
+        QCOMPARE(arrows(), qMakePair(true, true));
+        QTest::mouseClick(f->PictureArrowUp, Qt::LeftButton);
+        QCOMPARE(f->listTop(), 0.0); // the start: nothing more above
+        QCOMPARE(arrows(), qMakePair(false, true));
+
+        QTest::mouseDClick(f->PictureArrowDown, Qt::LeftButton);
+        QCOMPARE(f->listTop(), -9775.0);
+        QCOMPARE(arrows(), qMakePair(true, false));
+        QTest::mouseDClick(f->PictureArrowUp, Qt::LeftButton);
+        QCOMPARE(f->listTop(), 0.0);
+        QCOMPARE(arrows(), qMakePair(false, true));
+        // The last item scrolled into the viewport lies at its bottom edge.
+        QTest::mouseDClick(f->PictureArrowDown, Qt::LeftButton);
+        const QWidget* last = f->Label7[59];
+        QVERIFY(qAbs(last->mapTo(f->PictureMenuCont, QPoint(0, last->height())).y() -
+                     f->PictureMenuCont->height()) <= 1);
+    }
+
+    void restingOnAnArrowScrollsToTheEnd() {
+        replaceAccounts(30); // 8375 twips of list: 1375 to move
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        QCOMPARE(f->listReach(), 1375.0);
+        pointerAt = centreOf(f->PictureArrowDown);
+        QTest::mouseMove(f->PictureArrowDown);
+        QCOMPARE(f->listTop(), -300.0);
+        QVERIFY(!f->PictureArrowUp->isHidden());
+        // The pointer rests there: 300 twips about every 100 ms, and never past the end.
+        QTRY_VERIFY(f->PictureArrowDown->isHidden());
+        QCOMPARE(f->listTop(), -1375.0);
+        QTest::qWait(300);
+        QCOMPARE(f->listTop(), -1375.0);
+
+        pointerAt = centreOf(f->PictureArrowUp);
+        QTest::mouseMove(f->PictureArrowUp);
+        QCOMPARE(f->listTop(), -1075.0);
+        QTRY_VERIFY(f->PictureArrowUp->isHidden());
+        QCOMPARE(f->listTop(), 0.0);
+        QVERIFY(!f->PictureArrowDown->isHidden());
+
+        // Moved away, the pointer stops the scrolling.
+        pointerAt = centreOf(f->PictureArrowDown);
+        QTest::mouseMove(f->PictureArrowDown);
+        pointerAt = QPoint(100000, 300);
+        QTest::qWait(300);
+        QCOMPARE(f->listTop(), -300.0);
+    }
+
+    // The flyout closes once the pointer is left of it, and only then.
+    void closesWhenThePointerIsLeftOfIt_data() {
+        QTest::addColumn<QPoint>("offset"); // from the flyout's top left corner, in pixels
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("over the launcher") << QPoint(300, 20) << false;
+        QTest::newRow("on its left edge") << QPoint(0, 20) << false;
+        QTest::newRow("above it") << QPoint(20, -40) << false;
+        QTest::newRow("below it") << QPoint(20, 900) << false;
+        QTest::newRow("left of it") << QPoint(-1, 20) << true;
+        QTest::newRow("far left, above") << QPoint(-300, -200) << true;
+    }
+    void closesWhenThePointerIsLeftOfIt() {
+        QFETCH(QPoint, offset);
+        QFETCH(bool, closes);
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        Form4* l = forms::find<Form4>();
+        pointerAt = f->frameGeometry().topLeft() + offset;
+        f->Timer1_Timer();
+        QCOMPARE(Module1::CursorPos, pointerAt);
+        QCOMPARE(forms::find<Form5>() == nullptr, closes);
+        QCOMPARE(l->isVisible(), !closes);
+        QCOMPARE(Module1::Flyout1Loaded, !closes);
+        QCOMPARE(Module1::SelCategory.isEmpty(), closes);
+    }
+
+    // With the second level open, the first waits and the second closes both.
+    void secondLevelClosesBoth() {
+        Form5* first = openFlyout(4, true);
+        QVERIFY(first);
+        clock += 1000;
+        QTest::mouseClick(first->PictureSubCatArrow[0], Qt::LeftButton);
+        Form6* second = forms::find<Form6>();
+        QVERIFY(second && second->isVisible());
+        QVERIFY(second->Timer1->isActive());
+        // Between the two levels: left of the first, over the second.
+        pointerAt = QPoint(first->frameGeometry().left() - 5, first->y() + 20);
+        first->Timer1_Timer();
+        second->Timer1_Timer();
+        QVERIFY(forms::find<Form5>() && forms::find<Form6>());
+        pointerAt = QPoint(second->frameGeometry().left() - 1, second->y() + 20);
+        first->Timer1_Timer();
+        QVERIFY(forms::find<Form5>());
+        second->Timer1_Timer();
+        QVERIFY(!forms::find<Form5>() && !forms::find<Form6>());
+        QVERIFY(!Module1::Flyout1Loaded && !Module1::Flyout2Loaded);
+        QVERIFY(Module1::SelSubCategory.isEmpty() && Module1::SelSubCatCateg.isEmpty());
+        QVERIFY(!forms::find<Form4>()->isVisible());
+    }
+
+    // A click on a subcategory's arrow right after the pointer moved over the list is no click.
+    void arrowIgnoredRightAfterAMove() {
+        Form5* f = openFlyout(4, true);
+        QVERIFY(f);
+        QTest::mouseMove(f->PictureMenu, QPoint(toPixels(400), toPixels(100)));
+        QCOMPARE(Module1::FlyoutMoveTime, clock);
+        clock += 200;
+        QTest::mouseClick(f->PictureSubCatArrow[0], Qt::LeftButton);
+        QVERIFY(!forms::find<Form6>());
+        QVERIFY(!f->PictureSubCatArrow[0]->isHidden());
+        clock += 1;
+        QTest::mouseClick(f->PictureSubCatArrow[0], Qt::LeftButton);
+        QVERIFY(forms::find<Form6>());
+        QVERIFY(f->PictureSubCatArrow[0]->isHidden());
+        QVERIFY(!f->PictureSubCatArrow[1]->isHidden());
+    }
+
+    // The template's links by subcategory: "News" opens its links left of the first level.
+    void secondLevel() {
+        Form5* first = openFlyout(4, true);
+        QVERIFY(first);
+        QCOMPARE(itemTexts(first).first(), QStringLiteral("News"));
+        QTest::mouseClick(first->PictureSubCatArrow[0], Qt::LeftButton);
+        Form6* second = forms::find<Form6>();
+        QVERIFY(second && second->isVisible());
+        QCOMPARE(Module1::SelSubCategory, QStringLiteral("News"));
+        QVERIFY(Module1::SelCategory.isEmpty());
+        QCOMPARE(itemTexts(second), QStringList({QStringLiteral("BBC News"), QStringLiteral("Reuters")}));
+        QCOMPARE(shownCount(second->ImageLinks), 2);
+        QCOMPARE(shownCount(second->PictureSubCatArrow), 0);
+        QCOMPARE(second->windowHeightTwips(), Form4::HeightTwips);
+        QCOMPARE(second->frameGeometry().x(), toPixels(fromPixels(first->frameGeometry().x()) - 2730 - 30));
+        const QRect area = second->screen()->availableGeometry();
+        QCOMPARE(second->y(), area.y() + toPixels(fromPixels(area.height()) - Form4::HeightTwips - 500));
+        // The first level still lists the subcategories; the opened one has no arrow.
+        QCOMPARE(itemTexts(first).size(), 6);
+        QVERIFY(first->PictureSubCatArrow[0]->isHidden());
+        // Back over the second level, every arrow shows again.
+        QTest::mouseMove(second->Label7[1]);
+        QVERIFY(!first->PictureSubCatArrow[0]->isHidden());
+
+        // The text runs the entry: both levels and the launcher go, the records window shows Reuters.
+        QTest::mouseClick(second->Label7[1], Qt::LeftButton);
+        QVERIFY(!forms::find<Form5>() && !forms::find<Form6>());
+        QVERIFY(!forms::find<Form4>()->isVisible());
+        QVERIFY(Module1::SelSubCategory.isEmpty());
+        Form1* records = forms::find<Form1>();
+        QVERIFY(records && !records->isVisible());
+        QCOMPARE(records->shownId(), idOfLink(QStringLiteral("https://www.reuters.com/")));
+        QCOMPARE(records->TextLink->text(), QStringLiteral("https://www.reuters.com/"));
+    }
+
+    // A subcategory whose name is longer than its item's text opens with its own records.
+    void longSubCategoryName() {
+        const QString name = QStringLiteral("Aaa Newspapers And Magazines");
+        addSubCategory(name, Links);
+        const int id =
+            addNote(QStringLiteral("Daily Paper"), Links, name, QStringLiteral("https://paper.example/"));
+        Form5* first = openFlyout(4, true);
+        QVERIFY(first);
+        QCOMPARE(first->Label7[0]->text(), name.left(25));
+        clock += 1000;
+        QTest::mouseClick(first->PictureSubCatArrow[0], Qt::LeftButton);
+        Form6* second = forms::find<Form6>();
+        QVERIFY(second);
+        QCOMPARE(itemTexts(second), QStringList{QStringLiteral("Daily Paper")});
+        QVERIFY(second->PicLogo->isHidden());
+        QTest::mouseClick(second->ImageLinks[0], Qt::LeftButton);
+        QCOMPARE(forms::find<Form1>()->shownId(), id);
+    }
+
+    // The template holds two links named "Orvane Labs": each item opens its own record.
+    void equalDescriptionsOpenTheirOwnRecord_data() {
+        QTest::addColumn<QString>("by");
+        QTest::addColumn<int>("which"); // 0 the first "Orvane Labs", 1 the second
+        QTest::newRow("text, first") << "text" << 0;
+        QTest::newRow("text, second") << "text" << 1;
+        QTest::newRow("icon, first") << "icon" << 0;
+        QTest::newRow("icon, second") << "icon" << 1;
+    }
+    void equalDescriptionsOpenTheirOwnRecord() {
+        QFETCH(QString, by);
+        QFETCH(int, which);
+        const QString links[] = {QStringLiteral("https://www.orvanelabs.example/"),
+                                 QStringLiteral("https://www.orvanelabs.example/downloads")};
+        Form5* f = openFlyout(4, false);
+        QVERIFY(f);
+        const QStringList texts = itemTexts(f);
+        const int item = int(texts.indexOf(QStringLiteral("Orvane Labs"))) + which;
+        QCOMPARE(texts.value(item), QStringLiteral("Orvane Labs"));
+        if (by == QLatin1String("icon")) {
+            QTest::mouseClick(f->ImageLinks[item], Qt::LeftButton);
+            Form1* records = forms::find<Form1>();
+            QVERIFY(records && records->isVisible());
+            QCOMPARE(records->ComboDescription->currentIndex(), item);
+            // The flyout and the launcher stay until the pointer leaves them.
+            QVERIFY(forms::find<Form5>() && f->isVisible());
+        } else {
+            QTest::mouseClick(f->Label7[item], Qt::LeftButton);
+            QVERIFY(!forms::find<Form5>());
+            QVERIFY(!forms::find<Form4>()->isVisible());
+            QVERIFY(Module1::SelCategory.isEmpty());
+        }
+        Form1* records = forms::find<Form1>();
+        QCOMPARE(records->shownId(), idOfLink(links[which]));
+        QCOMPARE(records->TextLink->text(), links[which]);
+    }
+
+    // A description longer than the 25 characters an item shows still opens its record.
+    void longDescription() {
+        const QString description = QStringLiteral("Abcdefghijklmnopqrstuvwxyz");
+        const int id = addNote(description, Accounts);
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        const int item = int(itemTexts(f).indexOf(description.left(25)));
+        QVERIFY(item >= 0);
+        QCOMPARE(f->Label7[item]->accessibleName(), description.left(25));
+        QTest::mouseClick(f->ImageAccounts[item], Qt::LeftButton);
+        Form1* records = forms::find<Form1>();
+        QCOMPARE(records->shownId(), id);
+        QCOMPARE(records->ComboDescription->currentText(), description);
+    }
+
+    void subCategoriesAndLogos_data() {
+        QTest::addColumn<int>("arrow");
+        QTest::addColumn<bool>("bySubCategory");
+        QTest::addColumn<QString>("setUp");
+        QTest::addColumn<QStringList>("items");
+        QTest::addColumn<bool>("subCategories");
+        QTest::addColumn<bool>("logo");
+        const QStringList linkSubs = {"News",        "Radio Stations", "Religion", "Software Download",
+                                      "TV Stations", "Weather"};
+        QTest::newRow("links by subcategory") << 4 << true << "" << linkSubs << true << false;
+        QTest::newRow("shortcuts by subcategory")
+            << 5 << true << ""
+            << QStringList{"Applications", "Files", "Folders", "System", "Windows Applications"} << true
+            << false;
+        QTest::newRow("links by subcategory, none of links")
+            << 4 << true << "no link subcategories" << QStringList() << true << true;
+        QTest::newRow("links by subcategory, only one")
+            << 4 << true << "one link subcategory" << QStringList{"News"} << true << false;
+        QTest::newRow("links by subcategory, no records at all")
+            << 4 << true << "no records" << linkSubs << true << false;
+        QTest::newRow("links listed, none of links' subcategories")
+            << 4 << false << "no link subcategories"
+            << QStringList{"AccuWeather",          "BBC News",    "BBC World Service", "Euronews Live",
+                           "France 24 Live",       "Orvane Labs", "Orvane Labs",       "Reuters",
+                           "Varnholt Apparitions", "Weather.com"}
+            << false << false;
+        QTest::newRow("no accounts") << 3 << false << "no records" << QStringList() << false << true;
+    }
+    void subCategoriesAndLogos() {
+        QFETCH(int, arrow);
+        QFETCH(bool, bySubCategory);
+        QFETCH(QString, setUp);
+        QFETCH(QStringList, items);
+        QFETCH(bool, subCategories);
+        QFETCH(bool, logo);
+        if (setUp == QLatin1String("no link subcategories"))
+            deleteRows(QStringLiteral("SubCategory"), QStringLiteral("Categ='Links'"));
+        if (setUp == QLatin1String("one link subcategory")) {
+            deleteRows(QStringLiteral("SubCategory"), QStringLiteral("Categ='Links'"));
+            addSubCategory(QStringLiteral("News"), Links);
+        }
+        if (setUp == QLatin1String("no records"))
+            deleteRows(QStringLiteral("Notes"), {});
+        Form5* f = openFlyout(arrow, bySubCategory);
+        QVERIFY(f && f->isVisible());
+        QCOMPARE(itemTexts(f), items);
+        QCOMPARE(f->listsSubCategories(), subCategories);
+        QCOMPARE(!f->PicLogo->isHidden(), logo);
+        const int icons = shownCount(f->ImageLinkCateg) + shownCount(f->ImageSCCateg);
+        QCOMPARE(icons, subCategories ? int(items.size()) : 0);
+        QCOMPARE(shownCount(f->PictureSubCatArrow), subCategories ? int(items.size()) : 0);
+        if (items.isEmpty())
+            QCOMPARE(f->windowHeightTwips(), flyoutlayout::StartHeight); // never sized
+        if (subCategories && !items.isEmpty()) {
+            QCOMPARE(topTwips(f->PictureSubCatArrow[0]), 0.0 + 40);
+            QCOMPARE(f->PictureSubCatArrow[0]->accessibleName(), items[0] + QStringLiteral(" list"));
+            // A subcategory's text is no entry: a click on it leaves the flyout open.
+            QTest::mouseClick(f->Label7[0], Qt::LeftButton);
+            QVERIFY(forms::find<Form5>() && f->isVisible());
+            QVERIFY(!forms::find<Form6>());
+        }
+    }
+
+    // Shortcut items show the icon of their target at half size, or the notes picture.
+    void shortcutIcons() {
+        QTemporaryDir folderTarget;
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("sh"));
+        QVERIFY(!program.isEmpty());
+        deleteRows(QStringLiteral("Notes"), QStringLiteral("Category='Shortcuts'"));
+        addNote(QStringLiteral("A program"), Shortcuts, {}, program);
+        addNote(QStringLiteral("B bare program name"), Shortcuts, {}, QStringLiteral("sh"));
+        addNote(QStringLiteral("C folder"), Shortcuts, {}, folderTarget.path());
+        addNote(QStringLiteral("D missing"), Shortcuts, {}, folderTarget.filePath(QStringLiteral("gone")));
+        addNote(QStringLiteral("E empty link"), Shortcuts);
+        Form5* f = openFlyout(5, false);
+        QVERIFY(f);
+        QCOMPARE(itemTexts(f).size(), 5);
+        const QColor grey(0xEB, 0xEB, 0xEB);
+        QFileIconProvider provider;
+        const QImage programIcon = Form1::halfSizeIcon(provider.icon(QFileInfo(program)), grey)
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32);
+        const QImage folderIcon = Form1::halfSizeIcon(provider.icon(QFileInfo(folderTarget.path())), grey)
+                                      .toImage()
+                                      .convertToFormat(QImage::Format_RGB32);
+        QVERIFY(programIcon != folderIcon);
+        QCOMPARE(imageOf(f->ImageShortcuts[0]).size(), QSize(toPixels(300), toPixels(300)));
+        QCOMPARE(imageOf(f->ImageShortcuts[0]), programIcon);
+        QCOMPARE(imageOf(f->ImageShortcuts[1]),
+                 Form1::halfSizeIcon(platform::shell::fileIcon(QStringLiteral("sh"), provider), grey)
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32));
+        QVERIFY(imageOf(f->ImageShortcuts[1]) != defaultPicture(f));
+        QCOMPARE(imageOf(f->ImageShortcuts[2]), folderIcon);
+        QCOMPARE(imageOf(f->ImageShortcuts[3]), defaultPicture(f));
+        QCOMPARE(imageOf(f->ImageShortcuts[4]), defaultPicture(f));
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(f->ImageShortcuts[i]->accessibleName(), QStringLiteral("View / Edit"));
+
+        // In the records window, on its own grey; a missing target shows the notes picture, an
+        // empty link nothing. A click on the icon copies the link, an empty one empties the clipboard.
+        QTest::mouseClick(f->ImageShortcuts[0], Qt::LeftButton);
+        Form1* records = forms::find<Form1>();
+        QVERIFY(records->isVisible());
+        const QColor windowGrey = records->Pic->palette().color(QPalette::Window);
+        QCOMPARE(imageOf(records->ImageIcon),
+                 Form1::halfSizeIcon(provider.icon(QFileInfo(program)), windowGrey)
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32));
+        QTest::mouseClick(records->ImageIcon, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), program);
+        QTest::mouseClick(f->ImageShortcuts[2], Qt::LeftButton);
+        QCOMPARE(imageOf(records->ImageIcon),
+                 Form1::halfSizeIcon(provider.icon(QFileInfo(folderTarget.path())), windowGrey)
+                     .toImage()
+                     .convertToFormat(QImage::Format_RGB32));
+        QTest::mouseClick(f->ImageShortcuts[3], Qt::LeftButton);
+        QCOMPARE(imageOf(records->ImageIcon), imageOf(records->ImageNotes));
+        QTest::mouseClick(f->ImageShortcuts[4], Qt::LeftButton);
+        QVERIFY(records->ImageIcon->pixmap().isNull());
+        QTest::mouseClick(records->ImageIcon, Qt::LeftButton);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    }
+
+    void highlight() {
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        ClickLabel* text = f->Label7[1];
+        QTest::mouseMove(text);
+        QCOMPARE(text->palette().color(QPalette::WindowText), QColor(0x51, 0x51, 0x7D));
+        QVERIFY(text->autoFillBackground());
+        QCOMPARE(text->palette().color(QPalette::Window), QColor(0xEB, 0xEB, 0xEB));
+        QTest::mouseMove(f->Label7[0]);
+        QCOMPARE(text->palette().color(QPalette::WindowText), QColor(0x40, 0x40, 0x40));
+        QVERIFY(!text->autoFillBackground());
+        QTest::mouseMove(f->ImageAccounts[1]);
+        QCOMPARE(f->ImageAccounts[1]->frameShape(), QFrame::Box);
+        QVERIFY(!f->Label7[0]->autoFillBackground());
+        QTest::mouseMove(f->ImageAccounts[0]);
+        QCOMPARE(f->ImageAccounts[1]->frameShape(), QFrame::NoFrame);
+        QCOMPARE(f->ImageAccounts[0]->frameShape(), QFrame::Box);
+        QTest::mouseMove(f->Label7[0]);
+        QCOMPARE(f->ImageAccounts[0]->frameShape(), QFrame::NoFrame);
+        QTest::mouseMove(f->PictureMenu, QPoint(toPixels(400), toPixels(100)));
+        QCOMPARE(f->Label7[0]->palette().color(QPalette::WindowText), QColor(0x40, 0x40, 0x40));
+        QVERIFY(!f->Label7[0]->autoFillBackground());
+    }
+
+    // Added in the records window opened from a flyout item, a record takes the flyout's category,
+    // gets its entry and its item in the flyout still open.
+    void newRecordUnderTheFlyoutsCategory() {
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        QCOMPARE(itemTexts(f), QStringList({QStringLiteral("Gmail"), QStringLiteral("Yahoo Mail")}));
+        QTest::mouseClick(f->ImageAccounts[0], Qt::LeftButton);
+        Form1* records = forms::find<Form1>();
+        QVERIFY(records->isVisible());
+        ScopedDialogAnswers answers;
+        answers.setNextModal(QStringLiteral("Form11"), [](QWidget* w) {
+            auto* dialog = qobject_cast<Form11*>(w);
+            QVERIFY(dialog);
+            QTest::keyClicks(dialog->TextInput, QStringLiteral("Hotmail"));
+            QTest::keyClick(dialog->TextInput, Qt::Key_Return);
+        });
+        QTest::mouseClick(records->ImageAcctsEdit[0], Qt::LeftButton);
+        QVERIFY(records->shownId() != 0);
+        QCOMPARE(noteById(records->shownId()).value(QStringLiteral("Category")).toString(), Accounts);
+        QCOMPARE(records->ComboDescription->currentText(), QStringLiteral("Hotmail"));
+        QCOMPARE(records->ComboDescription->currentIndex(), 1);
+        QCOMPARE(records->ComboCategory->currentText(), Accounts);
+        QVERIFY(records->TextUserID->isEnabled());
+        QCOMPARE(records->LabelButtom->text(), QStringLiteral("Record 2 / 3"));
+        QCOMPARE(itemTexts(f), QStringList({QStringLiteral("Gmail"), QStringLiteral("Hotmail"),
+                                            QStringLiteral("Yahoo Mail")}));
+        // The new item opens the new record.
+        const int id = records->shownId();
+        QTest::mouseClick(f->ImageAccounts[0], Qt::LeftButton);
+        QTest::mouseClick(f->ImageAccounts[1], Qt::LeftButton);
+        QCOMPARE(records->shownId(), id);
+    }
+
+    // The launcher's other arrow, or its close box, takes the flyouts away.
+    void launcherClosesTheFlyouts() {
+        Form5* first = openFlyout(4, true);
+        QVERIFY(first);
+        clock += 1000;
+        QTest::mouseClick(first->PictureSubCatArrow[0], Qt::LeftButton);
+        QVERIFY(forms::find<Form6>());
+        Form5* accounts = openFlyout(3);
+        QVERIFY(accounts && accounts != first);
+        QVERIFY(!forms::find<Form6>());
+        QCOMPARE(Module1::SelCategory, Accounts);
+        QVERIFY(Module1::SelSubCategory.isEmpty() && Module1::SelSubCatCateg.isEmpty());
+        QVERIFY(!forms::find<Form4>()->unloadForm(Form::vbFormControlMenu));
+        QVERIFY(!forms::find<Form5>());
+        QVERIFY(!Module1::Flyout1Loaded);
+    }
+};
+
+QTEST_MAIN(TestFlyouts)
+#include "tst_flyouts.moc"
