@@ -5,7 +5,8 @@
 namespace platform {
 namespace {
 const QString WindowClosed = QStringLiteral("The browser window was closed.");
-}
+const QString AnotherPage = QStringLiteral("The browser window shows another page by now.");
+} // namespace
 
 BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetId, QString sessionId)
     : pipe_(std::move(pipe)), targetId_(std::move(targetId)), sessionId_(std::move(sessionId)) {
@@ -167,7 +168,7 @@ QJsonValue BrowserWindow::callOnDocument(const QString& function, const QJsonArr
     if (!error->isEmpty())
         return {};
     if (shown != documentLoaderId_) {
-        *error = QStringLiteral("The browser window shows another page by now.");
+        *error = AnotherPage;
         return {};
     }
     QJsonArray wrapped;
@@ -179,8 +180,13 @@ QJsonValue BrowserWindow::callOnDocument(const QString& function, const QJsonArr
                                      {QStringLiteral("arguments"), wrapped},
                                      {QStringLiteral("returnByValue"), true}},
                                     error);
-    if (!error->isEmpty())
+    if (!error->isEmpty()) {
+        // The page went away between the check above and the call: its objects went with it.
+        if (isOpen() && (error->startsWith(QLatin1String("Cannot find context")) ||
+                         error->startsWith(QLatin1String("Could not find object"))))
+            *error = AnotherPage;
         return {};
+    }
     const QJsonObject exception = result.value(QStringLiteral("exceptionDetails")).toObject();
     if (!exception.isEmpty()) {
         *error = exception.value(QStringLiteral("exception"))

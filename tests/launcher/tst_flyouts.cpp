@@ -138,6 +138,7 @@ class TestFlyouts : public QObject {
 
     std::unique_ptr<ProgramFolder> folder;
     QPoint pointerAt;
+    QStringList opened;
     qint64 clock = 100000;
 
     Form4* launcher() {
@@ -183,8 +184,15 @@ private Q_SLOTS:
         pointerAt = QPoint(100000, 300);
         FlyoutForm::setPointerForTesting([this] { return pointerAt; });
         FlyoutForm::setClockForTesting([this] { return clock; });
+        // What an entry's Go hands to the desktop.
+        opened.clear();
+        platform::shell::setOpenerForTesting([this](const QString& target) {
+            opened << target;
+            return true;
+        });
     }
     void cleanup() {
+        platform::shell::setOpenerForTesting({});
         folder.reset();
         FlyoutForm::setPointerForTesting({});
         FlyoutForm::setClockForTesting({});
@@ -428,6 +436,7 @@ private Q_SLOTS:
         QVERIFY(records && !records->isVisible());
         QCOMPARE(records->shownId(), idOfLink(QStringLiteral("https://www.reuters.com/")));
         QCOMPARE(records->TextLink->text(), QStringLiteral("https://www.reuters.com/"));
+        QCOMPARE(opened, QStringList{QStringLiteral("https://www.reuters.com/")});
     }
 
     // A subcategory whose name is longer than its item's text opens with its own records.
@@ -480,6 +489,7 @@ private Q_SLOTS:
             QVERIFY(!forms::find<Form5>());
             QVERIFY(!forms::find<Form4>()->isVisible());
             QVERIFY(Module1::SelCategory.isEmpty());
+            QCOMPARE(opened, QStringList{links[which]});
         }
         Form1* records = forms::find<Form1>();
         QCOMPARE(records->shownId(), idOfLink(links[which]));

@@ -145,8 +145,6 @@ public:
     // The shell's icon at half size on a 300 x 300 twip picture of the given grey.
     static QPixmap halfSizeIcon(const QIcon& icon, const QColor& background);
 
-    // Go: logs in to the account shown, or opens its link or shortcut.
-    void ImageLogin_Click();
     void ImageIcon_Click();
 
     // As the flyouts' data source.
