@@ -3,7 +3,7 @@
 # and `tray_host=no` for a desktop without a notification area.
 program=$1
 tray_host=${tray_host:-yes}
-needed="Xvfb xdotool ${tools:-}"
+needed="Xvfb xdotool flock ${tools:-}"
 [ "$tray_host" = no ] || needed="$needed trayer"
 for tool in $needed; do
     if ! command -v "$tool" >/dev/null; then
@@ -48,8 +48,11 @@ poll() {
     done
 }
 
-# Two runs starting Xvfb at the same moment can pick the same free display number, and the loser
-# exits; it then tries again with the next free one.
+# Two runs starting Xvfb at the same moment can both take the same free display number, and the
+# first to end then removes the other's socket. The starts take turns under a lock (flock, from
+# util-linux), and a start that still loses is made again.
+exec 9>"${TMPDIR:-/tmp}/pelmora-e2e-xvfb.lock"
+flock 9
 for attempt in 1 2 3 4 5; do
     : >"$work/display"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
@@ -60,6 +63,8 @@ for attempt in 1 2 3 4 5; do
     xvfb=
     sleep 0.$((RANDOM % 9 + 1))
 done
+flock -u 9
+exec 9>&-
 [ -n "$xvfb" ] && [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
