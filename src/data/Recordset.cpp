@@ -682,6 +682,40 @@ Field Recordset::Fields(int index) {
     return Field(this, index);
 }
 
+void Recordset::readEntries(const QString& textColumn, const QString& intColumn, QStringList* texts,
+                            std::vector<int>* ints) {
+    const int textAt = Fields(textColumn).index_;
+    const int intAt = Fields(intColumn).index_;
+    commitPending();
+    moveToFirst();
+    texts->clear();
+    ints->clear();
+    texts->reserve(qsizetype(view_.size()));
+    ints->reserve(view_.size());
+    // The rows come in sort order, scattered over the blocks: each row's cells are fetched sixteen rows
+    // ahead, and its text eight rows ahead once its cell is in.
+    constexpr size_t CellsAhead = 16;
+    constexpr size_t TextAhead = 8;
+    const size_t n = view_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + CellsAhead < n)
+            __builtin_prefetch(rowCells(view_[i + CellsAhead]) + std::min(textAt, intAt));
+        if (i + TextAhead < n) {
+            QStringView ahead;
+            if (textOf(rowCells(view_[i + TextAhead])[textAt], &ahead))
+                __builtin_prefetch(ahead.utf16());
+        }
+        const Cell* cells = rowCells(view_[i]);
+        QStringView text;
+        if (textOf(cells[textAt], &text))
+            texts->append(text.isEmpty() ? QString(QLatin1StringView("")) : text.toString());
+        else
+            texts->append(decode(cells[textAt]).toString());
+        const Cell id = cells[intAt];
+        ints->push_back((id & KindMask) == IntCell ? int(quint32(id >> 32)) : decode(id).toInt());
+    }
+}
+
 int Recordset::FieldCount() const {
     requireOpen();
     return int(columns_.size());

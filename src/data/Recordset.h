@@ -86,6 +86,13 @@ public:
     void CancelUpdate();
     void Delete(int affectRecords = adAffectCurrent);
 
+    // For every row from the first to the last, the value of textColumn as Value().toString() reads it
+    // and that of intColumn as Value().toInt() does, in one pass that fetches the rows ahead of their
+    // use: on a large set far faster than walking it row by row. Leaves the first row current. Throws
+    // DbError for a column it lacks.
+    void readEntries(const QString& textColumn, const QString& intColumn, QStringList* texts,
+                     std::vector<int>* ints);
+
     const QString& tableName() const { return table_; }
     const QList<Column>& columns() const { return columns_; }
 
