@@ -375,14 +375,15 @@ void Recordset::rebuildOrder() {
     if (sortColumn_ < 0)
         return;
     // One small key per row, sorted in place: Null first, then numbers, then case-folded text. The head
-    // (a number's order-keeping bits, or a text's first eight folded code units) settles most comparisons
+    // (a number's order-keeping bits, or a text's first folded code units) settles most comparisons
     // without leaving the keys; texts with equal heads compare in full from one buffer of folded text.
     struct Key {
         quint64 head[2];
         quint32 at; // the folded text in `folded`
         quint32 size;
         int row;
-        int rank; // 0 Null, 1 number, 2 text
+        quint16 rank;  // 0 Null, 1 number, 2 text
+        quint16 units; // the text's units the head holds whole
     };
     std::vector<Key> keys;
     keys.reserve(order_.size());
@@ -391,7 +392,7 @@ void Recordset::rebuildOrder() {
         if (n == 0)
             n = 0; // -0 ties with 0
         const auto bits = std::bit_cast<quint64>(n);
-        keys.push_back({{bits >> 63 ? ~bits : bits | (quint64(1) << 63), 0}, 0, 0, r, 1});
+        keys.push_back({{bits >> 63 ? ~bits : bits | (quint64(1) << 63), 0}, 0, 0, r, 1, 0});
     };
     const auto addText = [&keys, &folded](QStringView text, int r) {
         const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
@@ -411,9 +412,29 @@ void Recordset::rebuildOrder() {
             folded.insert(folded.end(), fu, fu + f.size());
         }
         const size_t size = folded.size() - at;
-        Key key{{0, 0}, quint32(at), quint32(size), r, 2};
-        for (size_t i = 0; i < 8; ++i)
-            key.head[i / 4] = key.head[i / 4] << 16 | (i < size ? folded[at + i] : 0);
+        // The head: the first units in sixteen bytes, one byte for a unit below 0x80 and three for any
+        // other, so heads compare as the texts do, and the usual text fits whole.
+        quint8 bytes[16] = {};
+        size_t b = 0;
+        quint16 whole = 0;
+        for (size_t i = 0; i < size && b < sizeof bytes; ++i) {
+            const char16_t c = folded[at + i];
+            if (c < 0x80) {
+                bytes[b++] = quint8(c);
+                ++whole;
+                continue;
+            }
+            const quint8 wide[3] = {quint8(0x80 | c >> 12), quint8(c >> 6 & 0x3F), quint8(c & 0x3F)};
+            size_t k = 0;
+            while (k < 3 && b < sizeof bytes)
+                bytes[b++] = wide[k++];
+            if (k < 3)
+                break;
+            ++whole;
+        }
+        Key key{{0, 0}, quint32(at), quint32(size), r, 2, whole};
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            key.head[i / 8] = key.head[i / 8] << 8 | bytes[i];
         keys.push_back(key);
     };
     for (int r : order_) {
@@ -421,7 +442,7 @@ void Recordset::rebuildOrder() {
         QStringView cellText;
         switch (cell & KindMask) {
         case NullCell:
-            keys.push_back({{0, 0}, 0, 0, r, 0});
+            keys.push_back({{0, 0}, 0, 0, r, 0, 0});
             continue;
         case IntCell:
             addNumber(double(int(quint32(cell >> 32))), r);
@@ -438,7 +459,7 @@ void Recordset::rebuildOrder() {
         }
         const QVariant& v = others_[size_t(cell >> 32)];
         if (v.isNull()) {
-            keys.push_back({{0, 0}, 0, 0, r, 0});
+            keys.push_back({{0, 0}, 0, 0, r, 0, 0});
         } else if (isNumeric(v)) {
             addNumber(v.typeId() == QMetaType::Bool ? (v.toBool() ? -1.0 : 0.0) : v.toDouble(), r);
         } else {
@@ -456,9 +477,9 @@ void Recordset::rebuildOrder() {
             return x.head[1] < y.head[1] ? -1 : 1;
         if (x.rank != 2)
             return 0;
-        // Equal heads of texts this long mean equal first eight units.
+        // Equal heads hold the same units as far as both hold them whole.
         const quint32 n = std::min(x.size, y.size);
-        quint32 i = n >= 8 ? 8 : 0;
+        quint32 i = std::min<quint32>(std::min(x.units, y.units), n);
         const char16_t* a = text + x.at;
         const char16_t* b = text + y.at;
         while (i < n && a[i] == b[i])
