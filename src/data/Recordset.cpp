@@ -25,6 +25,21 @@ QString tableFromSource(const QString& source) {
     return m.captured(1).isEmpty() ? m.captured(2) : m.captured(1);
 }
 
+// The kinds of cell, in its low three bits.
+constexpr quint64 NullCell = 0;
+constexpr quint64 IntCell = 1;   // the int in the high 32 bits
+constexpr quint64 BoolCell = 2;  // bit 32
+constexpr quint64 TextCell = 3;  // size in bits 3-23, offset in its chunk in bits 24-47, chunk in 48-63
+constexpr quint64 OtherCell = 4; // the index into others_ in the high 32 bits
+constexpr quint64 KindMask = 7;
+constexpr size_t MaxCellText = (size_t(1) << 21) - 1;
+constexpr size_t MaxChunks = size_t(1) << 16;
+const char16_t EmptyText[] = u"";
+
+quint64 intCell(int n) {
+    return quint64(quint32(n)) << 32 | IntCell;
+}
+
 bool isNumeric(const QVariant& v) {
     switch (v.typeId()) {
     case QMetaType::Int:
@@ -126,21 +141,34 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
         Statement rows(
             sql, QStringLiteral("SELECT rowid, * FROM %1 ORDER BY rowid").arg(schema::quoted(table)), false);
         const int n = int(fresh.columns_.size());
-        std::vector<char> text(size_t(n), 0);
+        std::vector<ColumnType> types(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
-            text[size_t(i)] =
-                fresh.columns_[i].type == ColumnType::Text || fresh.columns_[i].type == ColumnType::Memo;
+            types[size_t(i)] = fresh.columns_[i].type;
         while (rows.step()) {
-            QVariant* cells = fresh.appendRow();
+            Cell* cells = fresh.appendRow();
             fresh.rowids_.back() = rows.int64(0);
             for (int i = 0; i < n; ++i) {
-                if (!text[size_t(i)]) {
-                    cells[i] = rows.value(i + 1, fresh.columns_[i].type);
-                    continue;
+                switch (types[size_t(i)]) { // a Null stays Null
+                case ColumnType::Text:
+                case ColumnType::Memo: {
+                    int bytes = 0;
+                    if (const char* utf8 = rows.text(i + 1, &bytes))
+                        cells[i] = fresh.keepUtf8(utf8, bytes);
+                    break;
                 }
-                int bytes = 0;
-                if (const char* utf8 = rows.text(i + 1, &bytes)) // Null stays Null
-                    cells[i] = fresh.keepText(utf8, bytes);
+                case ColumnType::AutoNumber:
+                case ColumnType::Long:
+                    if (!rows.isNull(i + 1))
+                        cells[i] = intCell(int(rows.int64(i + 1)));
+                    break;
+                case ColumnType::YesNo:
+                    if (!rows.isNull(i + 1))
+                        cells[i] = quint64(rows.int64(i + 1) != 0) << 32 | BoolCell;
+                    break;
+                default:
+                    cells[i] = fresh.encode(rows.value(i + 1, types[size_t(i)]));
+                    break;
+                }
             }
         }
     }
@@ -150,8 +178,9 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
     columns_ = std::move(fresh.columns_);
     blocks_ = std::move(fresh.blocks_);
     textChunks_ = std::move(fresh.textChunks_);
-    textFree_ = std::exchange(fresh.textFree_, nullptr);
-    textLeft_ = std::exchange(fresh.textLeft_, 0);
+    textUsed_ = std::exchange(fresh.textUsed_, 0);
+    textSize_ = std::exchange(fresh.textSize_, 0);
+    others_ = std::move(fresh.others_);
     rowids_ = std::move(fresh.rowids_);
     deleted_.assign(rowids_.size(), 0);
     sort_.clear();
@@ -168,15 +197,17 @@ void Recordset::Close() {
     conn_.reset();
     table_.clear();
     columns_.clear();
-    blocks_.clear(); // before the text the cells refer to
+    blocks_.clear();
     textChunks_.clear();
-    textFree_ = nullptr;
-    textLeft_ = 0;
+    textUsed_ = 0;
+    textSize_ = 0;
+    others_.clear();
     rowids_.clear();
     deleted_.clear();
     order_.clear();
     view_.clear();
     matcher_.reset();
+    matcherColumns_.clear();
     sort_.clear();
     filter_.clear();
     sortColumn_ = -1;
@@ -187,7 +218,7 @@ void Recordset::Close() {
     onDeleted_ = false;
 }
 
-QVariant* Recordset::appendRow() {
+Recordset::Cell* Recordset::appendRow() {
     const size_t width = size_t(columns_.size());
     const size_t row = rowids_.size();
     if ((row & (BlockRows - 1)) == 0) {
@@ -196,34 +227,142 @@ QVariant* Recordset::appendRow() {
         if (row > 0)
             blocks_.back().reserve(BlockRows * width);
     }
-    std::vector<QVariant>& block = blocks_.back();
-    block.resize(block.size() + width);
+    std::vector<Cell>& block = blocks_.back();
+    block.resize(block.size() + width, NullCell);
     rowids_.push_back(0);
     return block.data() + (block.size() - width);
 }
 
-QString Recordset::keepText(const char* utf8, int bytes) {
-    if (bytes > 0 && size_t(bytes) > textLeft_) {
+char16_t* Recordset::textRoom(size_t size) {
+    if (size > textSize_ - textUsed_) {
+        if (textChunks_.size() >= MaxChunks)
+            return nullptr;
         // Chunks grow with the table, so a small one stays small.
-        const size_t last = textChunks_.empty() ? 0 : textChunks_.size();
-        const size_t size = std::max(size_t(bytes), size_t(512) << std::min<size_t>(last, 7));
-        textChunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(size));
-        textFree_ = textChunks_.back().get();
-        textLeft_ = size;
+        const size_t chunk = std::max(size, size_t(512) << std::min<size_t>(textChunks_.size(), 9));
+        textChunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(chunk));
+        textUsed_ = 0;
+        textSize_ = chunk;
     }
-    // ASCII widens unit by unit; anything else (and the empty text) is decoded as before.
+    return textChunks_.back().get() + textUsed_;
+}
+
+Recordset::Cell Recordset::keepUtf8(const char* utf8, int bytes) {
+    if (bytes == 0)
+        return TextCell;
+    char16_t* out = size_t(bytes) <= MaxCellText ? textRoom(size_t(bytes)) : nullptr;
+    if (!out)
+        return keepOther(QString::fromUtf8(utf8, bytes));
+    // ASCII widens unit by unit; anything else is decoded, never into more units than it has bytes.
     unsigned char seen = 0;
     for (int i = 0; i < bytes; ++i) {
         const auto c = static_cast<unsigned char>(utf8[i]);
         seen |= c;
-        textFree_[i] = c;
+        out[i] = c;
     }
-    if (bytes == 0 || seen >= 0x80)
-        return QString::fromUtf8(utf8, bytes);
-    const QString kept = QString::fromRawData(reinterpret_cast<const QChar*>(textFree_), bytes);
-    textFree_ += bytes;
-    textLeft_ -= size_t(bytes);
-    return kept;
+    size_t size = size_t(bytes);
+    if (seen >= 0x80) {
+        const QString decoded = QString::fromUtf8(utf8, bytes);
+        size = size_t(decoded.size());
+        std::copy_n(reinterpret_cast<const char16_t*>(decoded.utf16()), size, out);
+    }
+    const Cell cell =
+        quint64(textChunks_.size() - 1) << 48 | quint64(textUsed_) << 24 | quint64(size) << 3 | TextCell;
+    textUsed_ += size;
+    return cell;
+}
+
+Recordset::Cell Recordset::keepText(const char16_t* units, qsizetype size) {
+    if (size == 0)
+        return TextCell;
+    char16_t* out = size_t(size) <= MaxCellText ? textRoom(size_t(size)) : nullptr;
+    if (!out)
+        return keepOther(QString(reinterpret_cast<const QChar*>(units), size));
+    std::copy_n(units, size, out);
+    const Cell cell =
+        quint64(textChunks_.size() - 1) << 48 | quint64(textUsed_) << 24 | quint64(size) << 3 | TextCell;
+    textUsed_ += size_t(size);
+    return cell;
+}
+
+Recordset::Cell Recordset::keepOther(const QVariant& value) {
+    others_.push_back(value);
+    return quint64(others_.size() - 1) << 32 | OtherCell;
+}
+
+Recordset::Cell Recordset::encode(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+        return NullCell;
+    case QMetaType::Int:
+        return intCell(value.toInt());
+    case QMetaType::Bool:
+        return quint64(value.toBool()) << 32 | BoolCell;
+    case QMetaType::QString: {
+        const QString& text = *static_cast<const QString*>(value.constData());
+        if (!text.isNull())
+            return keepText(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+        break;
+    }
+    default:
+        break;
+    }
+    return keepOther(value);
+}
+
+bool Recordset::textOf(Cell cell, QStringView* text) const {
+    if ((cell & KindMask) != TextCell)
+        return false;
+    const auto size = qsizetype((cell >> 3) & MaxCellText);
+    *text = size == 0 ? QStringView(EmptyText, 0)
+                      : QStringView(textChunks_[size_t(cell >> 48)].get() + ((cell >> 24) & 0xFFFFFF), size);
+    return true;
+}
+
+QVariant Recordset::decode(Cell cell) const {
+    switch (cell & KindMask) {
+    case IntCell:
+        return int(quint32(cell >> 32));
+    case BoolCell:
+        return bool(cell >> 32 & 1);
+    case TextCell: {
+        QStringView text;
+        textOf(cell, &text);
+        return text.isEmpty() ? QString(QLatin1StringView("")) : text.toString();
+    }
+    case OtherCell:
+        return others_[size_t(cell >> 32)];
+    default:
+        return {};
+    }
+}
+
+const QVariant* Recordset::matchRow(int row, const std::vector<int>& columns,
+                                    std::vector<QVariant>& scratch) const {
+    scratch.resize(size_t(columns_.size()));
+    const Cell* cells = rowCells(row);
+    for (int c : columns) {
+        const Cell cell = cells[c];
+        QStringView text;
+        if (textOf(cell, &text)) // the text stays where it is
+            scratch[size_t(c)] =
+                QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size());
+        else
+            scratch[size_t(c)] = decode(cell);
+    }
+    return scratch.data();
+}
+
+std::vector<int> Recordset::criteriaColumns(const Criteria& criteria) const {
+    std::vector<int> columns;
+    for (const Condition& c : criteria.conditions()) {
+        for (int i = 0; i < columns_.size(); ++i) {
+            if (columns_[i].name.compare(c.column, Qt::CaseInsensitive) == 0) {
+                columns.push_back(i);
+                break;
+            }
+        }
+    }
+    return columns;
 }
 
 void Recordset::rebuildOrder() {
@@ -236,52 +375,96 @@ void Recordset::rebuildOrder() {
     if (sortColumn_ < 0)
         return;
     // One small key per row, sorted in place: Null first, then numbers, then case-folded text. The head
-    // (a number's order-keeping bits, or a text's first eight folded code units) settles most comparisons
+    // (a number's order-keeping bits, or a text's first folded code units) settles most comparisons
     // without leaving the keys; texts with equal heads compare in full from one buffer of folded text.
     struct Key {
         quint64 head[2];
         quint32 at; // the folded text in `folded`
         quint32 size;
         int row;
-        int rank; // 0 Null, 1 number, 2 text
+        quint16 rank;  // 0 Null, 1 number, 2 text
+        quint16 units; // the text's units the head holds whole
     };
     std::vector<Key> keys;
     keys.reserve(order_.size());
     std::vector<char16_t> folded;
+    const auto addNumber = [&keys](double n, int r) {
+        if (n == 0)
+            n = 0; // -0 ties with 0
+        const auto bits = std::bit_cast<quint64>(n);
+        keys.push_back({{bits >> 63 ? ~bits : bits | (quint64(1) << 63), 0}, 0, 0, r, 1, 0});
+    };
+    const auto addText = [&keys, &folded](QStringView text, int r) {
+        const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
+        const size_t at = folded.size();
+        folded.resize(at + size_t(text.size()));
+        char16_t* out = folded.data() + at;
+        bool ascii = true;
+        for (qsizetype i = 0; i < text.size() && ascii; ++i) {
+            const char16_t c = units[i];
+            ascii = c < 0x80;
+            out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        }
+        if (!ascii) { // the full Unicode folding, as toCaseFolded gives it
+            const QString f = text.toString().toCaseFolded();
+            folded.resize(at);
+            const auto* fu = reinterpret_cast<const char16_t*>(f.utf16());
+            folded.insert(folded.end(), fu, fu + f.size());
+        }
+        const size_t size = folded.size() - at;
+        // The head: the first units in sixteen bytes, one byte for a unit below 0x80 and three for any
+        // other, so heads compare as the texts do, and the usual text fits whole.
+        quint8 bytes[16] = {};
+        size_t b = 0;
+        quint16 whole = 0;
+        for (size_t i = 0; i < size && b < sizeof bytes; ++i) {
+            const char16_t c = folded[at + i];
+            if (c < 0x80) {
+                bytes[b++] = quint8(c);
+                ++whole;
+                continue;
+            }
+            const quint8 wide[3] = {quint8(0x80 | c >> 12), quint8(c >> 6 & 0x3F), quint8(c & 0x3F)};
+            size_t k = 0;
+            while (k < 3 && b < sizeof bytes)
+                bytes[b++] = wide[k++];
+            if (k < 3)
+                break;
+            ++whole;
+        }
+        Key key{{0, 0}, quint32(at), quint32(size), r, 2, whole};
+        for (size_t i = 0; i < sizeof bytes; ++i)
+            key.head[i / 8] = key.head[i / 8] << 8 | bytes[i];
+        keys.push_back(key);
+    };
     for (int r : order_) {
-        const QVariant& v = rowCells(r)[sortColumn_];
+        const Cell cell = rowCells(r)[sortColumn_];
+        QStringView cellText;
+        switch (cell & KindMask) {
+        case NullCell:
+            keys.push_back({{0, 0}, 0, 0, r, 0, 0});
+            continue;
+        case IntCell:
+            addNumber(double(int(quint32(cell >> 32))), r);
+            continue;
+        case BoolCell:
+            addNumber(cell >> 32 & 1 ? -1.0 : 0.0, r);
+            continue;
+        case TextCell:
+            textOf(cell, &cellText);
+            addText(cellText, r);
+            continue;
+        default:
+            break;
+        }
+        const QVariant& v = others_[size_t(cell >> 32)];
         if (v.isNull()) {
-            keys.push_back({{0, 0}, 0, 0, r, 0});
+            keys.push_back({{0, 0}, 0, 0, r, 0, 0});
         } else if (isNumeric(v)) {
-            double n = v.typeId() == QMetaType::Bool ? (v.toBool() ? -1.0 : 0.0) : v.toDouble();
-            if (n == 0)
-                n = 0; // -0 ties with 0
-            const auto bits = std::bit_cast<quint64>(n);
-            keys.push_back({{bits >> 63 ? ~bits : bits | (quint64(1) << 63), 0}, 0, 0, r, 1});
+            addNumber(v.typeId() == QMetaType::Bool ? (v.toBool() ? -1.0 : 0.0) : v.toDouble(), r);
         } else {
-            const QString text =
-                v.typeId() == QMetaType::QString ? *static_cast<const QString*>(v.constData()) : v.toString();
-            const auto* units = reinterpret_cast<const char16_t*>(text.constData());
-            const size_t at = folded.size();
-            folded.resize(at + size_t(text.size()));
-            char16_t* out = folded.data() + at;
-            bool ascii = true;
-            for (qsizetype i = 0; i < text.size() && ascii; ++i) {
-                const char16_t c = units[i];
-                ascii = c < 0x80;
-                out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
-            }
-            if (!ascii) { // the full Unicode folding, as toCaseFolded gives it
-                const QString f = text.toCaseFolded();
-                folded.resize(at);
-                const auto* fu = reinterpret_cast<const char16_t*>(f.utf16());
-                folded.insert(folded.end(), fu, fu + f.size());
-            }
-            const size_t size = folded.size() - at;
-            Key key{{0, 0}, quint32(at), quint32(size), r, 2};
-            for (size_t i = 0; i < 8; ++i)
-                key.head[i / 4] = key.head[i / 4] << 16 | (i < size ? folded[at + i] : 0);
-            keys.push_back(key);
+            const QString text = v.toString();
+            addText(text, r);
         }
     }
     const char16_t* text = folded.data();
@@ -294,9 +477,9 @@ void Recordset::rebuildOrder() {
             return x.head[1] < y.head[1] ? -1 : 1;
         if (x.rank != 2)
             return 0;
-        // Equal heads of texts this long mean equal first eight units.
+        // Equal heads hold the same units as far as both hold them whole.
         const quint32 n = std::min(x.size, y.size);
-        quint32 i = n >= 8 ? 8 : 0;
+        quint32 i = std::min<quint32>(std::min(x.units, y.units), n);
         const char16_t* a = text + x.at;
         const char16_t* b = text + y.at;
         while (i < n && a[i] == b[i])
@@ -323,8 +506,9 @@ void Recordset::rebuildView() {
         return;
     }
     view_.clear();
+    std::vector<QVariant> scratch;
     for (int r : order_) {
-        if (matcher_->matches(rowCells(r)))
+        if (matcher_->matches(matchRow(r, matcherColumns_, scratch)))
             view_.push_back(r);
     }
 }
@@ -372,7 +556,9 @@ void Recordset::setFilter(const QString& criteria) {
         return;
     }
     // Parse and bind before touching anything: a bad filter leaves the old one in force.
-    RowMatcher matcher(Criteria::parse(criteria), columns_);
+    const Criteria parsed = Criteria::parse(criteria);
+    RowMatcher matcher(parsed, columns_);
+    matcherColumns_ = criteriaColumns(parsed);
     matcher_.emplace(std::move(matcher));
     filter_ = criteria;
     rebuildView();
@@ -385,6 +571,7 @@ void Recordset::setFilter(int none) {
         throw DbError(DbError::Kind::Usage, ErrorText::OutOfRange);
     commitPending();
     matcher_.reset();
+    matcherColumns_.clear();
     filter_.clear();
     rebuildView();
     moveToFirst();
@@ -393,7 +580,10 @@ void Recordset::setFilter(int none) {
 void Recordset::Find(const QString& criteria, int skipRecords, int searchDirection) {
     requireOpen();
     commitPending();
-    const RowMatcher matcher(Criteria::parse(criteria), columns_);
+    const Criteria parsed = Criteria::parse(criteria);
+    const RowMatcher matcher(parsed, columns_);
+    const std::vector<int> columns = criteriaColumns(parsed);
+    std::vector<QVariant> scratch;
     const qsizetype n = qsizetype(view_.size());
     const int step = searchDirection == adSearchBackward ? -1 : 1;
     qsizetype i;
@@ -407,7 +597,7 @@ void Recordset::Find(const QString& criteria, int skipRecords, int searchDirecti
         i += qsizetype(skipRecords) * step;
     onDeleted_ = false;
     for (; i >= 0 && i < n; i += step) {
-        if (matcher.matches(rowCells(view_[i]))) {
+        if (matcher.matches(matchRow(view_[i], columns, scratch))) {
             cur_ = i;
             return;
         }
@@ -513,6 +703,40 @@ Field Recordset::Fields(int index) {
     return Field(this, index);
 }
 
+void Recordset::readEntries(const QString& textColumn, const QString& intColumn, QStringList* texts,
+                            std::vector<int>* ints) {
+    const int textAt = Fields(textColumn).index_;
+    const int intAt = Fields(intColumn).index_;
+    commitPending();
+    moveToFirst();
+    texts->clear();
+    ints->clear();
+    texts->reserve(qsizetype(view_.size()));
+    ints->reserve(view_.size());
+    // The rows come in sort order, scattered over the blocks: each row's cells are fetched sixteen rows
+    // ahead, and its text eight rows ahead once its cell is in.
+    constexpr size_t CellsAhead = 16;
+    constexpr size_t TextAhead = 8;
+    const size_t n = view_.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + CellsAhead < n)
+            __builtin_prefetch(rowCells(view_[i + CellsAhead]) + std::min(textAt, intAt));
+        if (i + TextAhead < n) {
+            QStringView ahead;
+            if (textOf(rowCells(view_[i + TextAhead])[textAt], &ahead))
+                __builtin_prefetch(ahead.utf16());
+        }
+        const Cell* cells = rowCells(view_[i]);
+        QStringView text;
+        if (textOf(cells[textAt], &text))
+            texts->append(text.isEmpty() ? QString(QLatin1StringView("")) : text.toString());
+        else
+            texts->append(decode(cells[textAt]).toString());
+        const Cell id = cells[intAt];
+        ints->push_back((id & KindMask) == IntCell ? int(quint32(id >> 32)) : decode(id).toInt());
+    }
+}
+
 int Recordset::FieldCount() const {
     requireOpen();
     return int(columns_.size());
@@ -520,13 +744,9 @@ int Recordset::FieldCount() const {
 
 QVariant Recordset::value(int column) const {
     requireOpen();
-    const QVariant& v = mode_ != EditMode::None ? buffer_[column] : rowCells(currentRow())[column];
-    if (v.typeId() == QMetaType::QString) {
-        const QString& s = *static_cast<const QString*>(v.constData());
-        if (!s.isNull() && !s.data_ptr().isMutable()) // text kept in the chunks: a copy of its own
-            return QString(s.constData(), s.size());
-    }
-    return v;
+    if (mode_ != EditMode::None)
+        return buffer_[column];
+    return decode(rowCells(currentRow())[column]);
 }
 
 void Recordset::setValue(int column, const QVariant& value) {
@@ -535,9 +755,11 @@ void Recordset::setValue(int column, const QVariant& value) {
         throw DbError(DbError::Kind::Usage,
                       QStringLiteral("Field '%1' cannot be updated.").arg(columns_[column].name));
     if (mode_ == EditMode::None) {
-        const QVariant* row = rowCells(currentRow());
+        const Cell* row = rowCells(currentRow());
         const QVariant stored = coerceForColumn(columns_[column], value); // a bad value leaves no edit behind
-        buffer_.assign(row, row + columns_.size());
+        buffer_.resize(size_t(columns_.size()));
+        for (int i = 0; i < columns_.size(); ++i)
+            buffer_[size_t(i)] = decode(row[i]);
         dirty_.assign(columns_.size(), 0);
         mode_ = EditMode::Edit;
         buffer_[column] = stored;
@@ -607,7 +829,8 @@ void Recordset::Update() {
                     throw DbError(DbError::Kind::Engine,
                                   QStringLiteral("Row cannot be located for updating. Some values may have "
                                                  "been changed since it was last read."));
-                std::copy(buffer_.begin(), buffer_.end(), rowCells(row));
+                for (int i : changed)
+                    rowCells(row)[i] = encode(buffer_[i]);
             }
         } else {
             const QString sqlText =
@@ -626,7 +849,9 @@ void Recordset::Update() {
                 if (columns_[i].type == ColumnType::AutoNumber)
                     buffer_[i] = int(rowid);
             }
-            std::copy(buffer_.begin(), buffer_.end(), appendRow());
+            Cell* cells = appendRow();
+            for (int i = 0; i < columns_.size(); ++i)
+                cells[i] = encode(buffer_[i]);
             const int row = int(rowids_.size()) - 1;
             rowids_.back() = rowid;
             deleted_.push_back(0);

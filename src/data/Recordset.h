@@ -86,6 +86,13 @@ public:
     void CancelUpdate();
     void Delete(int affectRecords = adAffectCurrent);
 
+    // For every row from the first to the last, the value of textColumn as Value().toString() reads it
+    // and that of intColumn as Value().toInt() does, in one pass that fetches the rows ahead of their
+    // use: on a large set far faster than walking it row by row. Leaves the first row current. Throws
+    // DbError for a column it lacks.
+    void readEntries(const QString& textColumn, const QString& intColumn, QStringList* texts,
+                     std::vector<int>* ints);
+
     const QString& tableName() const { return table_; }
     const QList<Column>& columns() const { return columns_; }
 
@@ -104,14 +111,29 @@ private:
     void moveToFirst();
     QVariant value(int column) const;
     void setValue(int column, const QVariant& value);
-    const QVariant* rowCells(int row) const {
+
+    // One cell in eight bytes: its kind in the low bits, then an int, a text's place in the chunks, or
+    // the index of a value kept whole in others_. Most cells of a table are Null, short text or small
+    // numbers, so a large table takes a quarter of the memory one QVariant per cell would.
+    using Cell = quint64;
+    const Cell* rowCells(int row) const {
         return blocks_[size_t(row) >> BlockShift].data() + qsizetype(row & (BlockRows - 1)) * columns_.size();
     }
-    QVariant* rowCells(int row) {
+    Cell* rowCells(int row) {
         return blocks_[size_t(row) >> BlockShift].data() + qsizetype(row & (BlockRows - 1)) * columns_.size();
     }
-    QVariant* appendRow(); // the cells of a new row, all Null, at index rowids_.size() - 1
-    QString keepText(const char* utf8, int bytes);
+    Cell* appendRow(); // the cells of a new row, all Null, at index rowids_.size() - 1
+    QVariant decode(Cell cell) const;
+    // The text of a text cell, valid while the recordset holds its rows; false for any other cell.
+    bool textOf(Cell cell, QStringView* text) const;
+    Cell encode(const QVariant& value);
+    Cell keepUtf8(const char* utf8, int bytes);
+    Cell keepText(const char16_t* units, qsizetype size);
+    char16_t* textRoom(size_t size); // room for size units in the chunks, or nullptr
+    Cell keepOther(const QVariant& value);
+    // The row's cells as values for a matcher: only the columns it reads are filled in.
+    const QVariant* matchRow(int row, const std::vector<int>& columns, std::vector<QVariant>& scratch) const;
+    std::vector<int> criteriaColumns(const Criteria& criteria) const;
 
     int cursorLocation_ = adUseServer;
     std::shared_ptr<Connection::Shared> conn_;
@@ -121,13 +143,12 @@ private:
     // and a growing table never moves the rows it already holds.
     static constexpr int BlockShift = 12;
     static constexpr int BlockRows = 1 << BlockShift;
-    std::vector<std::vector<QVariant>> blocks_;
-    // The text read from the file, in chunks that never move. A text cell read from the file refers to
-    // its text here instead of holding a copy of its own (no allocation per cell); value() hands out
-    // copies, so nothing outside sees the chunks.
+    std::vector<std::vector<Cell>> blocks_;
+    // The text of the text cells, in chunks that never move; value() hands out copies.
     std::vector<std::unique_ptr<char16_t[]>> textChunks_;
-    char16_t* textFree_ = nullptr;
-    size_t textLeft_ = 0;
+    size_t textUsed_ = 0;          // in the last chunk
+    size_t textSize_ = 0;          // of the last chunk
+    std::vector<QVariant> others_; // the values no compact cell holds (dates, blobs, long texts)
     std::vector<qint64> rowids_;
     std::vector<char> deleted_;
     std::vector<int> order_; // live rows in sort order
@@ -140,6 +161,7 @@ private:
     bool sortDescending_ = false;
     QString filter_;
     std::optional<RowMatcher> matcher_;
+    std::vector<int> matcherColumns_;
 
     EditMode mode_ = EditMode::None;
     std::vector<QVariant> buffer_;

@@ -216,6 +216,10 @@ qint64 Statement::int64(int i) const {
     return sqlite3_column_int64(stmt_, i);
 }
 
+bool Statement::isNull(int i) const {
+    return sqlite3_column_type(stmt_, i) == SQLITE_NULL;
+}
+
 const char* Statement::text(int i, int* bytes) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
     *bytes = text ? sqlite3_column_bytes(stmt_, i) : 0;

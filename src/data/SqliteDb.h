@@ -54,6 +54,7 @@ public:
     QString columnName(int i) const;
     QVariant value(int i, ColumnType type) const;
     qint64 int64(int i) const;
+    bool isNull(int i) const;
     // The column as UTF-8 and its length in bytes, valid until the next step; nullptr for Null.
     const char* text(int i, int* bytes) const;
 

@@ -117,24 +117,57 @@ private Q_SLOTS:
     void sortMatchesCaseFoldedOrder() {
         QFETCH(QString, sort);
         const QStringList texts = {
-            QStringLiteral("abcd"),       QStringLiteral("ABCDE"),
-            QStringLiteral("abcde"),      QStringLiteral("abcd "),
-            QStringLiteral("abc"),        QStringLiteral("ab"),
-            QStringLiteral("AB"),         QStringLiteral("a"),
-            QStringLiteral(""),           QStringLiteral("Äpfel"),
-            QStringLiteral("äpfel"),      QStringLiteral("apfel"),
-            QStringLiteral("Apfelbaum"),  QStringLiteral("straße"),
-            QStringLiteral("STRASSE"),    QStringLiteral("Straßenbahn"),
-            QStringLiteral("ΣΊΣΥΦΟΣ"),    QStringLiteral("σίσυφος"),
-            QStringLiteral("Éclair"),     QStringLiteral("eclair"),
-            QStringLiteral("Zebra"),      QStringLiteral("zebra"),
-            QStringLiteral("_under"),     QStringLiteral("[bracket"),
-            QStringLiteral("1000"),       QStringLiteral("999"),
-            QStringLiteral("abcd"),       QStringLiteral("\U0001F600 smile"),
-            QStringLiteral("ǅemal"),      QStringLiteral("ǆemal"),
-            QStringLiteral("abcdefghij"), QStringLiteral("ABCDEFGHIJ"),
-            QStringLiteral("abcdefghiK"), QStringLiteral("Abcdefgh"),
-            QStringLiteral("abcdefgh "),  QStringLiteral("abcdefghZ"),
+            QStringLiteral("abcd"),
+            QStringLiteral("ABCDE"),
+            QStringLiteral("abcde"),
+            QStringLiteral("abcd "),
+            QStringLiteral("abc"),
+            QStringLiteral("ab"),
+            QStringLiteral("AB"),
+            QStringLiteral("a"),
+            QStringLiteral(""),
+            QStringLiteral("Äpfel"),
+            QStringLiteral("äpfel"),
+            QStringLiteral("apfel"),
+            QStringLiteral("Apfelbaum"),
+            QStringLiteral("straße"),
+            QStringLiteral("STRASSE"),
+            QStringLiteral("Straßenbahn"),
+            QStringLiteral("ΣΊΣΥΦΟΣ"),
+            QStringLiteral("σίσυφος"),
+            QStringLiteral("Éclair"),
+            QStringLiteral("eclair"),
+            QStringLiteral("Zebra"),
+            QStringLiteral("zebra"),
+            QStringLiteral("_under"),
+            QStringLiteral("[bracket"),
+            QStringLiteral("1000"),
+            QStringLiteral("999"),
+            QStringLiteral("abcd"),
+            QStringLiteral("\U0001F600 smile"),
+            QStringLiteral("ǅemal"),
+            QStringLiteral("ǆemal"),
+            QStringLiteral("abcdefghij"),
+            QStringLiteral("ABCDEFGHIJ"),
+            QStringLiteral("abcdefghiK"),
+            QStringLiteral("Abcdefgh"),
+            QStringLiteral("abcdefgh "),
+            QStringLiteral("abcdefghZ"),
+            // Long shared beginnings, and letters outside ASCII where the short comparison ends.
+            QStringLiteral("abcdefghijklmnopqrs"),
+            QStringLiteral("ABCDEFGHIJKLMNOPQRt"),
+            QStringLiteral("abcdefghijklmnopq"),
+            QStringLiteral("abcdefghijklmnopqré"),
+            QStringLiteral("abcdefghijklmnoé"),
+            QStringLiteral("abcdefghijklmnoë"),
+            QStringLiteral("abcdefghijklmnoz"),
+            QStringLiteral("ABCDEFGHIJKLMNOÉa"),
+            QStringLiteral("éééééé2"),
+            QStringLiteral("ÉÉÉÉÉÉ1"),
+            QStringLiteral("éééééé"),
+            QStringLiteral("ab\uD7FF"),
+            QStringLiteral("ab\uE000"),
+            QStringLiteral("ab\U0001F600"),
         };
         {
             Recordset rs;
@@ -411,6 +444,62 @@ private Q_SLOTS:
         QCOMPARE(note.ActualSize(), size);
         if (!readsNull)
             QCOMPARE(note.Value().toString(), written.toString());
+    }
+
+    // Every kind of value a column holds reads back with its type and value: added, edited in place
+    // (another column of its row changed) and read again from the file.
+    void valuesKeepTheirKind_data() {
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QVariant>("written");
+        QTest::newRow("Null text") << QStringLiteral("Note") << QVariant();
+        QTest::newRow("empty text") << QStringLiteral("Note") << QVariant(QString(QLatin1String("")));
+        QTest::newRow("accented text") << QStringLiteral("Note") << QVariant(QStringLiteral("café 文字 ü"));
+        QTest::newRow("text longer than a chunk")
+            << QStringLiteral("Note") << QVariant(QString(300000, QLatin1Char('y')));
+        QTest::newRow("text too long for a cell")
+            << QStringLiteral("Note") << QVariant(QString(2200000, QLatin1Char('z')));
+        QTest::newRow("negative number") << QStringLiteral("pFrmTxt") << QVariant(-5);
+        QTest::newRow("large number") << QStringLiteral("pFrmTxt") << QVariant(2147483647);
+        QTest::newRow("Null number") << QStringLiteral("pFrmTxt") << QVariant();
+        QTest::newRow("yes") << QStringLiteral("pSubmit") << QVariant(true);
+        QTest::newRow("no") << QStringLiteral("pSubmit") << QVariant(false);
+        QTest::newRow("date") << QStringLiteral("Date")
+                              << QVariant(QDateTime(QDate(2010, 3, 4), QTime(5, 6, 7)));
+        QTest::newRow("blob") << QStringLiteral("Photo") << QVariant(QByteArray("\0\1blob\xff", 7));
+    }
+    void valuesKeepTheirKind() {
+        QFETCH(QString, column);
+        QFETCH(QVariant, written);
+        const auto same = [&](const QVariant& read) {
+            if (written.isValid())
+                return read.typeId() == written.typeId() && read == written;
+            return !read.isValid();
+        };
+        int id = 0;
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            rs.AddNew();
+            rs.Fields(QStringLiteral("Description")).setValue(QStringLiteral("kinds"));
+            rs.Fields(column).setValue(written);
+            rs.Update();
+            id = rs.Fields(QStringLiteral("ID")).Value().toInt();
+            QVERIFY(same(rs.Fields(column).Value()));
+            rs.Fields(QStringLiteral("Category")).setValue(QStringLiteral("Notes"));
+            QVERIFY(same(rs.Fields(column).Value()));
+            rs.Update();
+            QVERIFY(same(rs.Fields(column).Value()));
+            rs.setSort(column); // the sort reads every kind too
+            rs.Find(QStringLiteral("ID=%1").arg(id));
+            QVERIFY(!rs.Eof());
+            QVERIFY(same(rs.Fields(column).Value()));
+        }
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setFilter(QStringLiteral("ID=%1").arg(id));
+        QCOMPARE(rs.RecordCount(), 1);
+        QVERIFY(same(rs.Fields(column).Value()));
+        QCOMPARE(rs.Fields(QStringLiteral("Category")).Value().toString(), QStringLiteral("Notes"));
     }
 
     void columnPositions() {

@@ -78,18 +78,8 @@ void RecordsList::fillEntries() {
     QStringList entries;
     std::vector<int> ids;
     if (isOpen() && set_->RecordCount() > 0) {
-        entries.reserve(set_->RecordCount());
-        ids.reserve(set_->RecordCount());
-        const data::Field description = set_->Fields(DescriptionColumn);
-        const data::Field id = set_->Fields(IdColumn);
-        set_->MoveFirst();
         // A record without a description still gets its (empty) entry, so entries and rows stay in step.
-        while (!set_->Eof()) {
-            entries.append(description.Value().toString());
-            ids.push_back(id.Value().toInt());
-            set_->MoveNext();
-        }
-        set_->MoveFirst();
+        set_->readEntries(DescriptionColumn, IdColumn, &entries, &ids);
     }
     // An empty list that stays empty is left alone: the box keeps the text it shows.
     if (entries.isEmpty() && entries_.isEmpty())
