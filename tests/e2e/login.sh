@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Go in the real program: an account whose link is a login page served on 127.0.0.1; a click on Go in
 # the records window opens it in the real browser on the display, fills the user ID and password,
-# submits the form, and the records window goes.
+# submits the form, and the records window goes. Then the same account logs in again from the
+# launcher's Accounts flyout.
 # Usage: login.sh <path of the built PelmoraExp> <path of the built e2e_loginpage>
 set -euo pipefail
 tools="sqlcipher chromium"
@@ -58,5 +59,23 @@ poll 60 grep -q '^/session ' "$work/posts" || fail "the login form was not submi
 [ "$(cat "$work/posts")" = "/session user=e2e-user&pass=e2e+pass%27%22" ] ||
     fail "the server received $(cat "$work/posts")"
 poll 10 no_records_window || fail "the records window stayed after the login"
+
+# The launcher again (the browser window, with no window manager here, now lies over the tray: a
+# second start brings the launcher up as a tray click does), the arrow of Accounts (2180 twips
+# across, 810 down), then the text of the first account in the flyout left of the launcher.
+"$appdir/PelmoraExp" >"$work/third.log" 2>&1 || fail "a second start failed"
+poll 20 launcher_shown || fail "a second start did not show the launcher"
+launcher=$(windows_of_size 167x233 | head -n1)
+eval "$(xdotool getwindowgeometry --shell "$launcher")"
+launcher_x=$X
+launcher_y=$Y
+xdotool mousemove $((X + 2300 / 15)) $((Y + 930 / 15)) sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
+flyout_shown() { [ -n "$(windows_of_size 182x233)" ]; }
+poll 20 flyout_shown || fail "the arrow of Accounts opened no flyout"
+xdotool mousemove $((launcher_x - 184 + 525 / 15 + 20)) $((launcher_y + 205 / 15 + 8)) sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
+two_posts() { [ "$(grep -c '^/session ' "$work/posts")" -eq 2 ]; }
+poll 60 two_posts || fail "the flyout's account did not log in"
+[ "$(tail -n1 "$work/posts")" = "/session user=e2e-user&pass=e2e+pass%27%22" ] ||
+    fail "the server received $(tail -n1 "$work/posts") from the flyout"
 kill -0 "$app" || fail "the program ended"
 echo "PASS"
