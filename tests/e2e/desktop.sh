@@ -87,13 +87,28 @@ cp "$program" "$appdir/PelmoraExp"
 
 # Windows of ours by size ("icon" for a small one docked in the tray), one id a line.
 windows_of_size() {
-    local want=$1 id
+    local want=$1 id geometry
     for id in $(xdotool search --onlyvisible --class PelmoraExp 2>/dev/null); do
-        eval "$(xdotool getwindowgeometry --shell "$id")"
+        # A window can go between the search and its measuring (a start's passing windows).
+        geometry=$(xdotool getwindowgeometry --shell "$id" 2>/dev/null) || continue
+        eval "$geometry"
         if [ "${WIDTH}x${HEIGHT}" = "$want" ] || { [ "$want" = icon ] && [ "$WIDTH" -le 32 ] && [ "$HEIGHT" -le 32 ]; }; then
             echo "$id"
         fi
     done
+}
+# Measures the docked tray icon into X, Y, WIDTH and HEIGHT; false until there is one that stays.
+measure_tray_icon() {
+    local icon geometry
+    icon=$(windows_of_size icon | head -n1)
+    [ -n "$icon" ] || return 1
+    geometry=$(xdotool getwindowgeometry --shell "$icon" 2>/dev/null) || return 1
+    eval "$geometry"
+}
+# Clicks the middle of the tray icon once it is docked.
+click_tray_icon() {
+    poll 30 measure_tray_icon || fail "no tray icon"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 }
 # The launcher: 2505 x 3495 twips, 167 x 233 pixels at 96 DPI.
 launcher_shown() { [ -n "$(windows_of_size 167x233)" ]; }

@@ -41,10 +41,7 @@ query "INSERT INTO Notes (Description, Category, Link, UserID, Pwd, pSubmit)
 
 "$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
 app=$!
-poll 30 eval '[ -n "$(windows_of_size icon)" ]' || fail "no tray icon"
-icon=$(windows_of_size icon | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$icon")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+click_tray_icon
 poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
 launcher=$(windows_of_size 167x233 | head -n1)
 eval "$(xdotool getwindowgeometry --shell "$launcher")"

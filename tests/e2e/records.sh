@@ -25,10 +25,7 @@ kill "$app"
 wait "$app" 2>/dev/null || true
 "$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
 app=$!
-poll 30 eval '[ -n "$(windows_of_size icon)" ]' || fail "no tray icon"
-icon=$(windows_of_size icon | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$icon")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
+click_tray_icon
 poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
 
 # "Pelmora", the records item, 100 twips down the launcher.

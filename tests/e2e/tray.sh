@@ -30,8 +30,7 @@ wait "$app" 2>/dev/null || true
 app=$!
 poll 30 icon_shown || fail "no tray icon"
 
-icon=$(windows_of_size icon | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$icon")"
+poll 30 measure_tray_icon || fail "no tray icon"
 launcher_shown && fail "the launcher is shown before any click"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click 1
 poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
