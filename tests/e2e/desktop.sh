@@ -97,6 +97,27 @@ windows_of_size() {
         fi
     done
 }
+# The first start writes the database and waits in its welcome window: it is ended there, so the
+# next start, the running copy `app`, goes to the tray.
+end_first_start() {
+    "$appdir/PelmoraExp" >"$work/first.log" 2>&1 &
+    app=$!
+    poll 30 xdotool search --onlyvisible --name '^Pelmora Express$' || fail "no welcome window on the first start"
+    kill "$app"
+    wait "$app" 2>/dev/null || true
+}
+start_to_tray() {
+    "$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
+    app=$!
+}
+# Clicks the launcher's item whose caption stands the given twips down its inside.
+click_launcher_item() {
+    local launcher geometry
+    launcher=$(windows_of_size 167x233 | head -n1)
+    geometry=$(xdotool getwindowgeometry --shell "$launcher") || fail "no launcher to click"
+    eval "$geometry"
+    xdotool mousemove $((X + 660 / 15 + 20)) $((Y + $1 / 15 + 8)) sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
+}
 # Measures the docked tray icon into X, Y, WIDTH and HEIGHT; false until there is one that stays.
 measure_tray_icon() {
     local icon geometry

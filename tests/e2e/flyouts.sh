@@ -27,13 +27,8 @@ flyout_at() {
     done
 }
 
-"$appdir/PelmoraExp" >"$work/first.log" 2>&1 &
-app=$!
-poll 30 xdotool search --onlyvisible --name '^Pelmora Express$' || fail "no welcome window on the first start"
-kill "$app"
-wait "$app" 2>/dev/null || true
-"$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
-app=$!
+end_first_start
+start_to_tray
 click_tray_icon
 poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
 launcher_in_place || fail "the launcher is not at 850,502"

@@ -30,22 +30,15 @@ server=$!
 poll 10 test -s "$work/address" || fail "the login page server did not start"
 address=$(cat "$work/address")
 
-"$appdir/PelmoraExp" >"$work/first.log" 2>&1 &
-app=$!
-poll 30 xdotool search --onlyvisible --name '^Pelmora Express$' || fail "no welcome window on the first start"
-kill "$app"
-wait "$app" 2>/dev/null || true
+end_first_start
 # First in the list, so the records window shows it when it opens.
 query "INSERT INTO Notes (Description, Category, Link, UserID, Pwd, pSubmit)
        VALUES ('AAA Login', 'Accounts', '$address', 'e2e-user', 'e2e pass''\"', 1);"
 
-"$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
-app=$!
+start_to_tray
 click_tray_icon
 poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
-launcher=$(windows_of_size 167x233 | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$launcher")"
-xdotool mousemove $((X + 660 / 15 + 20)) $((Y + 100 / 15 + 8)) click 1
+click_launcher_item 100
 poll 20 records_window || fail "the records item did not open the records window"
 sleep 0.5
 

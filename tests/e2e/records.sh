@@ -18,20 +18,13 @@ click_at() {
     sleep 0.3
 }
 
-"$appdir/PelmoraExp" >"$work/first.log" 2>&1 &
-app=$!
-poll 30 xdotool search --onlyvisible --name '^Pelmora Express$' || fail "no welcome window on the first start"
-kill "$app"
-wait "$app" 2>/dev/null || true
-"$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
-app=$!
+end_first_start
+start_to_tray
 click_tray_icon
 poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher"
 
 # "Pelmora", the records item, 100 twips down the launcher.
-launcher=$(windows_of_size 167x233 | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$launcher")"
-xdotool mousemove $((X + 660 / 15 + 20)) $((Y + 100 / 15 + 8)) click 1
+click_launcher_item 100
 poll 20 records_window || fail "the records item did not open the records window"
 sleep 0.5
 
