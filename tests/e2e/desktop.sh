@@ -48,20 +48,25 @@ poll() {
     done
 }
 
-# Two runs starting Xvfb at the same moment can both take the same free display number, and the
-# first to end then removes the other's socket. The starts take turns under a lock (flock, from
-# util-linux), and a start that still loses is made again.
+# Runs started at the same time must never share a display, and a display just given up by another
+# run may still be going away: each run takes a display number at random among many that nothing
+# holds, starts take turns under a lock (flock, from util-linux), and a start counts only when its own
+# server is up and answers.
+display_answers() { DISPLAY=":$1" xdotool getdisplaygeometry >/dev/null 2>&1 && kill -0 "$xvfb" 2>/dev/null; }
 exec 9>"${TMPDIR:-/tmp}/pelmora-e2e-xvfb.lock"
 flock 9
-for attempt in 1 2 3 4 5; do
-    : >"$work/display"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+for attempt in 1 2 3 4 5 6 7 8 9 10; do
+    number=$((100 + RANDOM % 800))
+    [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ] || continue
+    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb=$!
-    poll 20 sh -c "test -s '$work/display' || ! kill -0 $xvfb" || break
-    [ -s "$work/display" ] && kill -0 "$xvfb" 2>/dev/null && break
+    if poll 10 display_answers "$number"; then
+        echo "$number" >"$work/display"
+        break
+    fi
+    kill "$xvfb" 2>/dev/null || true
     wait "$xvfb" 2>/dev/null || true
     xvfb=
-    sleep 0.$((RANDOM % 9 + 1))
 done
 flock -u 9
 exec 9>&-
