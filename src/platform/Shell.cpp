@@ -87,16 +87,13 @@ bool isBareName(const QString& target) {
 }
 } // namespace
 
+// The file the link names, by the same rule Open Link follows.
 QString localTarget(const QString& target) {
-    QString path = target.trimmed();
-    if (path.isEmpty())
-        return {};
-    if (path.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        path = QUrl(path).toLocalFile();
-    if (QDir::isAbsolutePath(path) && QFileInfo::exists(path))
-        return QDir::cleanPath(path);
-    if (isBareName(path))
-        return QStandardPaths::findExecutable(path);
+    const Handling handling = resolve(target);
+    if (handling.kind == Handling::Kind::Start)
+        return handling.program;
+    if (handling.kind == Handling::Kind::Open && handling.url.isLocalFile())
+        return QDir::cleanPath(handling.url.toLocalFile());
     return {};
 }
 

@@ -30,8 +30,8 @@ Handling resolve(const QString& target);
 // when nothing took it.
 bool open(const QString& target);
 
-// The file, folder or program target names, as an absolute path: an existing path (or file URL) as
-// it is, a bare program name as found on PATH; empty when it names nothing that exists.
+// The file, folder or program target names, as Open Link finds it (an existing path or file URL, or
+// a bare program name on PATH), as an absolute path; empty when it names nothing that exists.
 QString localTarget(const QString& target);
 
 // The icon the desktop shows for target's file, folder or program (a bare program name by its

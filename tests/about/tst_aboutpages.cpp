@@ -3,26 +3,11 @@
 #include "AboutFixture.h"
 #include "platform/Browser.h"
 #include "platform/BrowserWindow.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
-
-namespace {
-
-template <typename Done> bool waitFor(Done done, int seconds = 20) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
-
-} // namespace
 
 class TestAboutPages : public QObject {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "platform/BrowserWindow.h"
 #include "platform/LoginForms.h"
 #include "support/LocalHttpServer.h"
+#include "support/WaitFor.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -15,19 +16,6 @@ using platform::Browser;
 using platform::BrowserWindow;
 
 namespace {
-
-// Lets events run until done() holds or the seconds pass.
-template <typename Done> bool waitFor(Done done, int seconds = 20) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > seconds * 1000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(10);
-    }
-    return true;
-}
 
 const QString FillForms = QStringLiteral(R"(function(user, pwd) {
     for (const form of this.forms)
