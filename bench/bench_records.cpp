@@ -4,15 +4,16 @@
 #include "app/Module1.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "data/SqliteDb.h"
 #include "data/Template.h"
 #include "windows/common/Forms.h"
 #include "windows/records/Form1.h"
+#include "windows/records/RecordsList.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QStringListModel>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -43,20 +44,6 @@ void check(int rc, sqlite3* db, const char* what) {
         throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-// As the program does before keying (see SqliteDb): vector code run before may leave the upper AVX state
-// in use, which halves the speed of the key derivation; the floor gets the same start.
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx"))) void clearUpperVectorState() {
-    __builtin_ia32_vzeroupper();
-}
-void beforeKeyDerivation() {
-    if (__builtin_cpu_supports("avx"))
-        clearUpperVectorState();
-}
-#else
-void beforeKeyDerivation() {}
-#endif
-
 sqlite3* openKeyed(const QString& path) {
     sqlite3* db = nullptr;
     // The program's own flags: one thread per handle, so no locking inside the engine.
@@ -65,7 +52,9 @@ sqlite3* openKeyed(const QString& path) {
         db, "open");
     const QByteArray key = Password.toUtf8();
     check(sqlite3_key(db, key.constData(), int(key.size())), db, "key");
-    beforeKeyDerivation();
+    // As the program does before keying: work run before may leave the upper vector state in use, which
+    // halves the speed of the key derivation; the floor gets the same start.
+    data::clearUpperVectorState();
     check(sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr), db,
           "first read");
     return db;
@@ -246,44 +235,23 @@ void BM_RecordsetOpenSort(benchmark::State& state) {
     recordset(state, true);
 }
 
-// The description list's fill on its own, from the sorted recordset: the window's way (the entries added
-// to a QComboBox's standard model, one item object each) beside one list handed to a QStringListModel.
-void listFill(benchmark::State& state, bool stringListModel) {
+// After a rename, a new record or a delete the window orders its records again and fills the list anew:
+// the sort, the entries and the description box's reset, on the window's own list model.
+void BM_ListRefill(benchmark::State& state) {
     const int total = int(state.range(0));
     useFolder(total);
     data::Connection cn;
     cn.Open(Module1::connectionString());
-    data::Recordset rs;
-    rs.setCursorLocation(data::Recordset::adUseClient);
-    rs.Open(QStringLiteral("Select * from Notes"), cn);
-    rs.setSort(QStringLiteral("Description"));
+    RecordsList list;
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.setModel(&list);
+    list.load(cn, QString());
     for (auto _ : state) {
-        auto combo = std::make_unique<QComboBox>();
-        QStringList entries;
-        entries.reserve(rs.RecordCount());
-        const data::Field description = rs.Fields(QStringLiteral("Description"));
-        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
-            entries.append(description.Value().toString());
-        if (stringListModel) {
-            auto* model = new QStringListModel(combo.get());
-            model->setStringList(entries);
-            combo->setModel(model);
-        } else {
-            combo->addItems(entries);
-        }
-        combo->setCurrentIndex(-1);
-        if (combo->count() != total)
+        list.refill();
+        if (combo.count() != total)
             state.SkipWithError("entry count");
-        state.PauseTiming();
-        combo.reset();
-        state.ResumeTiming();
     }
-}
-void BM_ListFillItems(benchmark::State& state) {
-    listFill(state, false);
-}
-void BM_ListFillStringListModel(benchmark::State& state) {
-    listFill(state, true);
 }
 
 // From the window's creation (its load opens the data and shows the first record) to its first paint.
@@ -349,8 +317,7 @@ BENCHMARK(BM_FloorReadOnly)->Apply(sizes);
 BENCHMARK(BM_RecordsetOpen)->Apply(sizes);
 BENCHMARK(BM_RecordsetOpenSort)->Apply(sizes);
 BENCHMARK(BM_RecordsWindowLoad)->Apply(sizes);
-BENCHMARK(BM_ListFillItems)->Apply(sizes);
-BENCHMARK(BM_ListFillStringListModel)->Apply(sizes);
+BENCHMARK(BM_ListRefill)->Apply(sizes);
 BENCHMARK(BM_RawOrderedRead)->Apply(sizes);
 BENCHMARK(BM_RawOpenAndOrderedRead)->Apply(sizes);
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
@@ -409,8 +376,9 @@ int main(int argc, char* argv[]) {
                 ratio(figure("BM_RecordsetOpenSort", 100000), figure("BM_RecordsetOpenSort", 10000)),
                 ratio(figure("BM_RecordsWindowLoad", 100000), figure("BM_RecordsWindowLoad", 10000)));
     std::printf("targets at 100000: load <= 1.5 x floor; load growth from 10k <= about 12 x\n");
-    std::printf("list fill at 100000 (inside the load): %.1f ms as items, %.1f ms as one QStringListModel\n",
-                figure("BM_ListFillItems", 100000), figure("BM_ListFillStringListModel", 100000));
+    std::printf(
+        "sort and list fill again (after a rename, New or Delete): %.1f ms at 10000, %.1f ms at 100000\n",
+        figure("BM_ListRefill", 10000), figure("BM_ListRefill", 100000));
 
     std::printf("\n%-8s %14s %16s %13s %13s %13s %13s\n", "records", "ORDER BY ms", "open+ORDER BY ms",
                 "keystroke ms", "no match ms", "pasted ms", "pasted none");

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -27,14 +28,21 @@ QString tableFromSource(const QString& source) {
 
 // The kinds of cell, in its low three bits.
 constexpr quint64 NullCell = 0;
-constexpr quint64 IntCell = 1;   // the int in the high 32 bits
-constexpr quint64 BoolCell = 2;  // bit 32
-constexpr quint64 TextCell = 3;  // size in bits 3-23, offset in its chunk in bits 24-47, chunk in 48-63
+constexpr quint64 IntCell = 1;  // the int in the high 32 bits
+constexpr quint64 BoolCell = 2; // bit 32
+// A text's units (UTF-16 in TextCell, one byte each in AsciiCell) in bits 3-23, its byte offset in
+// its chunk in bits 24-47, the chunk in bits 48-63. The empty text is a TextCell of size 0.
+constexpr quint64 TextCell = 3;
 constexpr quint64 OtherCell = 4; // the index into others_ in the high 32 bits
+constexpr quint64 AsciiCell = 5;
 constexpr quint64 KindMask = 7;
 constexpr size_t MaxCellText = (size_t(1) << 21) - 1;
 constexpr size_t MaxChunks = size_t(1) << 16;
-const char16_t EmptyText[] = u"";
+constexpr size_t MaxChunkBytes = size_t(1) << 24;
+
+bool isText(quint64 cell) {
+    return (cell & KindMask) == TextCell || (cell & KindMask) == AsciiCell;
+}
 
 quint64 intCell(int n) {
     return quint64(quint32(n)) << 32 | IntCell;
@@ -144,29 +152,32 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
         std::vector<ColumnType> types(static_cast<size_t>(n));
         for (int i = 0; i < n; ++i)
             types[size_t(i)] = fresh.columns_[i].type;
+        clearUpperVectorState(); // the window's drawing may have left it in use; the read is long
+        fresh.cells_.resize(size_t(n));
+        fresh.arenas_.resize(size_t(n));
         while (rows.step()) {
-            Cell* cells = fresh.appendRow();
-            fresh.rowids_.back() = rows.int64(0);
+            const int row = fresh.appendRow(rows.int64(0));
             for (int i = 0; i < n; ++i) {
-                switch (types[size_t(i)]) { // a Null stays Null
+                switch (types[size_t(i)]) { // a Null stays Null, and takes no cell
                 case ColumnType::Text:
                 case ColumnType::Memo: {
                     int bytes = 0;
                     if (const char* utf8 = rows.text(i + 1, &bytes))
-                        cells[i] = fresh.keepUtf8(utf8, bytes);
+                        fresh.setCell(row, i, fresh.keepUtf8(utf8, bytes, i));
                     break;
                 }
                 case ColumnType::AutoNumber:
                 case ColumnType::Long:
                     if (!rows.isNull(i + 1))
-                        cells[i] = intCell(int(rows.int64(i + 1)));
+                        fresh.setCell(row, i, intCell(int(rows.int64(i + 1))));
                     break;
                 case ColumnType::YesNo:
                     if (!rows.isNull(i + 1))
-                        cells[i] = quint64(rows.int64(i + 1) != 0) << 32 | BoolCell;
+                        fresh.setCell(row, i, quint64(rows.int64(i + 1) != 0) << 32 | BoolCell);
                     break;
                 default:
-                    cells[i] = fresh.encode(rows.value(i + 1, types[size_t(i)]));
+                    if (!rows.isNull(i + 1))
+                        fresh.setCell(row, i, fresh.encode(rows.value(i + 1, types[size_t(i)]), i));
                     break;
                 }
             }
@@ -176,10 +187,9 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
     conn_ = std::move(shared);
     table_ = table;
     columns_ = std::move(fresh.columns_);
-    blocks_ = std::move(fresh.blocks_);
+    cells_ = std::move(fresh.cells_);
     textChunks_ = std::move(fresh.textChunks_);
-    textUsed_ = std::exchange(fresh.textUsed_, 0);
-    textSize_ = std::exchange(fresh.textSize_, 0);
+    arenas_ = std::move(fresh.arenas_);
     others_ = std::move(fresh.others_);
     rowids_ = std::move(fresh.rowids_);
     deleted_.assign(rowids_.size(), 0);
@@ -197,10 +207,9 @@ void Recordset::Close() {
     conn_.reset();
     table_.clear();
     columns_.clear();
-    blocks_.clear();
+    cells_.clear();
     textChunks_.clear();
-    textUsed_ = 0;
-    textSize_ = 0;
+    arenas_.clear();
     others_.clear();
     rowids_.clear();
     deleted_.clear();
@@ -218,70 +227,95 @@ void Recordset::Close() {
     onDeleted_ = false;
 }
 
-Recordset::Cell* Recordset::appendRow() {
-    const size_t width = size_t(columns_.size());
-    const size_t row = rowids_.size();
-    if ((row & (BlockRows - 1)) == 0) {
-        blocks_.emplace_back();
-        // Past the first block the table is known to be large; a small one grows as it reads.
-        if (row > 0)
-            blocks_.back().reserve(BlockRows * width);
-    }
-    std::vector<Cell>& block = blocks_.back();
-    block.resize(block.size() + width, NullCell);
-    rowids_.push_back(0);
-    return block.data() + (block.size() - width);
+int Recordset::appendRow(qint64 rowid) {
+    rowids_.push_back(rowid);
+    return int(rowids_.size()) - 1;
 }
 
-char16_t* Recordset::textRoom(size_t size) {
-    if (size > textSize_ - textUsed_) {
-        if (textChunks_.size() >= MaxChunks)
-            return nullptr;
-        // Chunks grow with the table, so a small one stays small.
-        const size_t chunk = std::max(size, size_t(512) << std::min<size_t>(textChunks_.size(), 9));
-        textChunks_.push_back(std::make_unique_for_overwrite<char16_t[]>(chunk));
-        textUsed_ = 0;
-        textSize_ = chunk;
+void Recordset::setCell(int row, int column, Cell value) {
+    std::vector<std::vector<Cell>>& blocks = cells_[size_t(column)];
+    const size_t b = size_t(row) >> BlockShift;
+    const size_t i = size_t(row) & (BlockRows - 1);
+    if (b < blocks.size() && i < blocks[b].size()) {
+        blocks[b][i] = value;
+        return;
     }
-    return textChunks_.back().get() + textUsed_;
+    if (value == NullCell) // an unallocated cell is Null already
+        return;
+    if (b >= blocks.size())
+        blocks.resize(b + 1);
+    // Past the first block the table is known to be large and a block is taken whole; the first grows
+    // as it fills, so a small table stays small.
+    std::vector<Cell>& block = blocks[b];
+    block.resize(b > 0 ? size_t(BlockRows)
+                       : std::min<size_t>(BlockRows, std::max<size_t>(i + 1, 2 * block.size())),
+                 NullCell);
+    block[i] = value;
 }
 
-Recordset::Cell Recordset::keepUtf8(const char* utf8, int bytes) {
+char* Recordset::textRoom(int column, size_t bytes, bool wide) {
+    TextArena& arena = arenas_[size_t(column)];
+    const size_t at = wide ? (arena.used + 1) & ~size_t(1) : arena.used; // UTF-16 at an even offset
+    if (arena.size != 0 && at + bytes <= arena.size)
+        return textChunks_[arena.chunk].get() + at;
+    if (textChunks_.size() >= MaxChunks)
+        return nullptr;
+    // A column's chunks grow with it, so a small table stays small.
+    const size_t chunk = std::max(bytes, size_t(1024) << std::min<size_t>(arena.chunks, 10));
+    textChunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+    arena.chunk = quint32(textChunks_.size() - 1);
+    ++arena.chunks;
+    arena.used = 0;
+    arena.size = chunk;
+    return textChunks_.back().get();
+}
+
+Recordset::Cell Recordset::textCell(int column, const char* at, size_t size, bool wide) {
+    TextArena& arena = arenas_[size_t(column)];
+    const size_t offset = size_t(at - textChunks_[arena.chunk].get());
+    arena.used = offset + (wide ? 2 * size : size);
+    return quint64(arena.chunk) << 48 | quint64(offset) << 24 | quint64(size) << 3 |
+           (wide ? TextCell : AsciiCell);
+}
+
+Recordset::Cell Recordset::keepUtf8(const char* utf8, int bytes, int column) {
     if (bytes == 0)
         return TextCell;
-    char16_t* out = size_t(bytes) <= MaxCellText ? textRoom(size_t(bytes)) : nullptr;
-    if (!out)
-        return keepOther(QString::fromUtf8(utf8, bytes));
-    // ASCII widens unit by unit; anything else is decoded, never into more units than it has bytes.
-    unsigned char seen = 0;
-    for (int i = 0; i < bytes; ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        seen |= c;
-        out[i] = c;
+    const auto size = size_t(bytes);
+    if (size <= MaxCellText) {
+        if (char* out = textRoom(column, size, false)) {
+            // Copied and checked in one pass; the room is only taken for ASCII.
+            unsigned char seen = 0;
+            for (size_t i = 0; i < size; ++i) {
+                const char c = utf8[i];
+                seen |= static_cast<unsigned char>(c);
+                out[i] = c;
+            }
+            if (seen < 0x80)
+                return textCell(column, out, size, false);
+        }
     }
-    size_t size = size_t(bytes);
-    if (seen >= 0x80) {
-        const QString decoded = QString::fromUtf8(utf8, bytes);
-        size = size_t(decoded.size());
-        std::copy_n(reinterpret_cast<const char16_t*>(decoded.utf16()), size, out);
-    }
-    const Cell cell =
-        quint64(textChunks_.size() - 1) << 48 | quint64(textUsed_) << 24 | quint64(size) << 3 | TextCell;
-    textUsed_ += size;
-    return cell;
+    const QString decoded = QString::fromUtf8(utf8, bytes);
+    return keepText(reinterpret_cast<const char16_t*>(decoded.utf16()), decoded.size(), column);
 }
 
-Recordset::Cell Recordset::keepText(const char16_t* units, qsizetype size) {
+Recordset::Cell Recordset::keepText(const char16_t* units, qsizetype size, int column) {
     if (size == 0)
         return TextCell;
-    char16_t* out = size_t(size) <= MaxCellText ? textRoom(size_t(size)) : nullptr;
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i)
+        ascii = units[i] < 0x80;
+    const size_t bytes = ascii ? size_t(size) : 2 * size_t(size);
+    char* out = size_t(size) <= MaxCellText ? textRoom(column, bytes, !ascii) : nullptr;
     if (!out)
         return keepOther(QString(reinterpret_cast<const QChar*>(units), size));
-    std::copy_n(units, size, out);
-    const Cell cell =
-        quint64(textChunks_.size() - 1) << 48 | quint64(textUsed_) << 24 | quint64(size) << 3 | TextCell;
-    textUsed_ += size_t(size);
-    return cell;
+    if (ascii) {
+        for (qsizetype i = 0; i < size; ++i)
+            out[i] = char(units[i]);
+    } else {
+        std::memcpy(out, units, bytes);
+    }
+    return textCell(column, out, size_t(size), !ascii);
 }
 
 Recordset::Cell Recordset::keepOther(const QVariant& value) {
@@ -289,7 +323,7 @@ Recordset::Cell Recordset::keepOther(const QVariant& value) {
     return quint64(others_.size() - 1) << 32 | OtherCell;
 }
 
-Recordset::Cell Recordset::encode(const QVariant& value) {
+Recordset::Cell Recordset::encode(const QVariant& value, int column) {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
         return NullCell;
@@ -300,7 +334,7 @@ Recordset::Cell Recordset::encode(const QVariant& value) {
     case QMetaType::QString: {
         const QString& text = *static_cast<const QString*>(value.constData());
         if (!text.isNull())
-            return keepText(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+            return keepText(reinterpret_cast<const char16_t*>(text.utf16()), text.size(), column);
         break;
     }
     default:
@@ -309,12 +343,26 @@ Recordset::Cell Recordset::encode(const QVariant& value) {
     return keepOther(value);
 }
 
-bool Recordset::textOf(Cell cell, QStringView* text) const {
-    if ((cell & KindMask) != TextCell)
+QString Recordset::TextRef::toString() const {
+    if (size == 0)
+        return QString(QLatin1StringView(""));
+    if (ascii)
+        return QString::fromLatin1(ascii, size);
+    return QString(reinterpret_cast<const QChar*>(utf16), size);
+}
+
+bool Recordset::textOf(Cell cell, TextRef* text) const {
+    if (!isText(cell))
         return false;
-    const auto size = qsizetype((cell >> 3) & MaxCellText);
-    *text = size == 0 ? QStringView(EmptyText, 0)
-                      : QStringView(textChunks_[size_t(cell >> 48)].get() + ((cell >> 24) & 0xFFFFFF), size);
+    *text = {};
+    text->size = qsizetype((cell >> 3) & MaxCellText);
+    if (text->size == 0)
+        return true;
+    const char* at = textChunks_[size_t(cell >> 48)].get() + ((cell >> 24) & 0xFFFFFF);
+    if ((cell & KindMask) == AsciiCell)
+        text->ascii = at;
+    else
+        text->utf16 = reinterpret_cast<const char16_t*>(at);
     return true;
 }
 
@@ -324,10 +372,11 @@ QVariant Recordset::decode(Cell cell) const {
         return int(quint32(cell >> 32));
     case BoolCell:
         return bool(cell >> 32 & 1);
-    case TextCell: {
-        QStringView text;
+    case TextCell:
+    case AsciiCell: {
+        TextRef text;
         textOf(cell, &text);
-        return text.isEmpty() ? QString(QLatin1StringView("")) : text.toString();
+        return text.toString();
     }
     case OtherCell:
         return others_[size_t(cell >> 32)];
@@ -336,20 +385,28 @@ QVariant Recordset::decode(Cell cell) const {
     }
 }
 
-const QVariant* Recordset::matchRow(int row, const std::vector<int>& columns,
-                                    std::vector<QVariant>& scratch) const {
-    scratch.resize(size_t(columns_.size()));
-    const Cell* cells = rowCells(row);
+const QVariant* Recordset::matchRow(int row, const std::vector<int>& columns, MatchScratch& scratch) const {
+    scratch.values.resize(size_t(columns_.size()));
+    scratch.wide.resize(size_t(columns_.size()));
     for (int c : columns) {
-        const Cell cell = cells[c];
-        QStringView text;
-        if (textOf(cell, &text)) // the text stays where it is
-            scratch[size_t(c)] =
-                QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16()), text.size());
-        else
-            scratch[size_t(c)] = decode(cell);
+        const Cell cell = this->cell(row, c);
+        TextRef text;
+        QVariant& value = scratch.values[size_t(c)];
+        if (!textOf(cell, &text)) {
+            value = decode(cell);
+        } else if (text.ascii) { // widened into the column's scratch, which outlives the match
+            std::vector<char16_t>& wide = scratch.wide[size_t(c)];
+            wide.resize(size_t(text.size));
+            for (qsizetype i = 0; i < text.size; ++i)
+                wide[size_t(i)] = char16_t(static_cast<unsigned char>(text.ascii[i]));
+            value = QString::fromRawData(reinterpret_cast<const QChar*>(wide.data()), text.size);
+        } else if (text.utf16) { // the text stays where it is
+            value = QString::fromRawData(reinterpret_cast<const QChar*>(text.utf16), text.size);
+        } else {
+            value = QString(QLatin1StringView(""));
+        }
     }
-    return scratch.data();
+    return scratch.values.data();
 }
 
 std::vector<int> Recordset::criteriaColumns(const Criteria& criteria) const {
@@ -374,12 +431,12 @@ void Recordset::rebuildOrder() {
     }
     if (sortColumn_ < 0)
         return;
-    // One small key per row, sorted in place: Null first, then numbers, then case-folded text. The head
-    // (a number's order-keeping bits, or a text's first folded code units) settles most comparisons
-    // without leaving the keys; texts with equal heads compare in full from one buffer of folded text.
+    // One small key per row: Null first, then numbers, then case-folded text. The head (a number's
+    // order-keeping bits, or a text's first folded units) settles most comparisons without leaving the
+    // keys; a text the head does not hold whole also keeps its folded units aside, for equal heads.
     struct Key {
         quint64 head[2];
-        quint32 at; // the folded text in `folded`
+        quint32 at; // the folded text in `folded`, for a text the head does not hold whole
         quint32 size;
         int row;
         quint16 rank;  // 0 Null, 1 number, 2 text
@@ -387,38 +444,55 @@ void Recordset::rebuildOrder() {
     };
     std::vector<Key> keys;
     keys.reserve(order_.size());
-    std::vector<char16_t> folded;
+    // Starts with room for one head's units, so a text's start (at) never falls before the buffer.
+    std::vector<char16_t> folded(16);
     const auto addNumber = [&keys](double n, int r) {
         if (n == 0)
             n = 0; // -0 ties with 0
         const auto bits = std::bit_cast<quint64>(n);
         keys.push_back({{bits >> 63 ? ~bits : bits | (quint64(1) << 63), 0}, 0, 0, r, 1, 0});
     };
-    const auto addText = [&keys, &folded](QStringView text, int r) {
-        const auto* units = reinterpret_cast<const char16_t*>(text.utf16());
-        const size_t at = folded.size();
-        folded.resize(at + size_t(text.size()));
-        char16_t* out = folded.data() + at;
-        bool ascii = true;
-        for (qsizetype i = 0; i < text.size() && ascii; ++i) {
-            const char16_t c = units[i];
-            ascii = c < 0x80;
-            out[i] = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+    const auto pack = [](const quint8(&bytes)[16], Key& key) {
+        for (size_t i = 0; i < 16; ++i)
+            key.head[i / 8] = key.head[i / 8] << 8 | bytes[i];
+    };
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; };
+    // A text the head does not hold whole keeps the rest of its folded units aside, from the first the
+    // head lacks: equal heads of two such texts hold the same number of whole units.
+    const auto keepRest = [&folded](Key& key, const char16_t* units, size_t size) {
+        key.at = quint32(folded.size() - key.units);
+        folded.insert(folded.end(), units + key.units, units + size);
+    };
+    // ASCII folds byte by byte.
+    const auto addAscii = [&keys, &folded, &pack, &lower](const char* text, qsizetype size, int r) {
+        quint8 bytes[16] = {};
+        const qsizetype whole = std::min<qsizetype>(size, 16);
+        for (qsizetype i = 0; i < whole; ++i)
+            bytes[i] = quint8(lower(char16_t(static_cast<unsigned char>(text[i]))));
+        Key key{{0, 0}, 0, quint32(size), r, 2, quint16(whole)};
+        if (whole < size) {
+            const size_t at = folded.size();
+            folded.resize(at + size_t(size - whole));
+            char16_t* out = folded.data() + at;
+            for (qsizetype i = whole; i < size; ++i)
+                *out++ = lower(char16_t(static_cast<unsigned char>(text[i])));
+            key.at = quint32(at - size_t(whole));
         }
-        if (!ascii) { // the full Unicode folding, as toCaseFolded gives it
-            const QString f = text.toString().toCaseFolded();
-            folded.resize(at);
-            const auto* fu = reinterpret_cast<const char16_t*>(f.utf16());
-            folded.insert(folded.end(), fu, fu + f.size());
-        }
-        const size_t size = folded.size() - at;
+        pack(bytes, key);
+        keys.push_back(key);
+    };
+    // Anything else takes the full Unicode folding, as toCaseFolded gives it.
+    const auto addText = [&keys, &keepRest, &pack](QStringView text, int r) {
+        const QString f = text.toString().toCaseFolded();
+        const auto* units = reinterpret_cast<const char16_t*>(f.utf16());
+        const auto size = size_t(f.size());
         // The head: the first units in sixteen bytes, one byte for a unit below 0x80 and three for any
         // other, so heads compare as the texts do, and the usual text fits whole.
         quint8 bytes[16] = {};
         size_t b = 0;
         quint16 whole = 0;
         for (size_t i = 0; i < size && b < sizeof bytes; ++i) {
-            const char16_t c = folded[at + i];
+            const char16_t c = units[i];
             if (c < 0x80) {
                 bytes[b++] = quint8(c);
                 ++whole;
@@ -432,14 +506,15 @@ void Recordset::rebuildOrder() {
                 break;
             ++whole;
         }
-        Key key{{0, 0}, quint32(at), quint32(size), r, 2, whole};
-        for (size_t i = 0; i < sizeof bytes; ++i)
-            key.head[i / 8] = key.head[i / 8] << 8 | bytes[i];
+        Key key{{0, 0}, 0, quint32(size), r, 2, whole};
+        if (whole < size)
+            keepRest(key, units, size);
+        pack(bytes, key);
         keys.push_back(key);
     };
     for (int r : order_) {
-        const Cell cell = rowCells(r)[sortColumn_];
-        QStringView cellText;
+        const Cell cell = this->cell(r, sortColumn_);
+        TextRef cellText;
         switch (cell & KindMask) {
         case NullCell:
             keys.push_back({{0, 0}, 0, 0, r, 0, 0});
@@ -451,8 +526,12 @@ void Recordset::rebuildOrder() {
             addNumber(cell >> 32 & 1 ? -1.0 : 0.0, r);
             continue;
         case TextCell:
+        case AsciiCell:
             textOf(cell, &cellText);
-            addText(cellText, r);
+            if (cellText.utf16)
+                addText(QStringView(cellText.utf16, cellText.size), r);
+            else
+                addAscii(cellText.ascii, cellText.size, r);
             continue;
         default:
             break;
@@ -463,8 +542,7 @@ void Recordset::rebuildOrder() {
         } else if (isNumeric(v)) {
             addNumber(v.typeId() == QMetaType::Bool ? (v.toBool() ? -1.0 : 0.0) : v.toDouble(), r);
         } else {
-            const QString text = v.toString();
-            addText(text, r);
+            addText(v.toString(), r);
         }
     }
     const char16_t* text = folded.data();
@@ -477,7 +555,8 @@ void Recordset::rebuildOrder() {
             return x.head[1] < y.head[1] ? -1 : 1;
         if (x.rank != 2)
             return 0;
-        // Equal heads hold the same units as far as both hold them whole.
+        // Equal heads hold the same units as far as both hold them whole; when either text is whole in
+        // its head that is all of the shorter one, so only the rests kept aside are read on.
         const quint32 n = std::min(x.size, y.size);
         quint32 i = std::min<quint32>(std::min(x.units, y.units), n);
         const char16_t* a = text + x.at;
@@ -490,12 +569,57 @@ void Recordset::rebuildOrder() {
     };
     // Ties keep table (ID) order in both directions.
     const bool desc = sortDescending_;
-    std::sort(keys.begin(), keys.end(), [&compare, desc](const Key& x, const Key& y) {
+    const auto before = [&compare, desc](const Key& x, const Key& y) {
         const int c = compare(x, y);
         if (c != 0)
             return desc ? c > 0 : c < 0;
         return x.row < y.row;
-    });
+    };
+    // Radix first: the keys are spread by the rank, then by each byte of the head in turn, which keep the
+    // order of the comparison; a stretch that gets small, or whose heads are all equal, is sorted with
+    // it. Far fewer comparisons than sorting the whole set with it, each within a small stretch.
+    constexpr int Digits = 17; // the rank and the head's sixteen bytes
+    constexpr size_t SortBelow = 64;
+    const auto digit = [desc](const Key& k, int d) {
+        const unsigned v = d == 0 ? k.rank : unsigned(k.head[(d - 1) / 8] >> (56 - 8 * ((d - 1) % 8)) & 0xFF);
+        return desc ? 255 - v : v;
+    };
+    std::vector<Key> spread;
+    struct Stretch {
+        size_t first;
+        size_t last;
+        int digit;
+    };
+    std::vector<Stretch> todo{{0, keys.size(), 0}};
+    while (!todo.empty()) {
+        const Stretch s = todo.back();
+        todo.pop_back();
+        if (s.last - s.first < SortBelow || s.digit == Digits) {
+            std::sort(keys.begin() + qsizetype(s.first), keys.begin() + qsizetype(s.last), before);
+            continue;
+        }
+        size_t count[256] = {};
+        for (size_t i = s.first; i < s.last; ++i)
+            ++count[digit(keys[i], s.digit)];
+        if (count[digit(keys[s.first], s.digit)] == s.last - s.first) { // one value: on to the next byte
+            todo.push_back({s.first, s.last, s.digit + 1});
+            continue;
+        }
+        size_t next[256];
+        size_t at = s.first;
+        for (size_t v = 0; v < 256; ++v) {
+            next[v] = at;
+            if (count[v] > 1)
+                todo.push_back({at, at + count[v], s.digit + 1});
+            at += count[v];
+        }
+        if (spread.empty())
+            spread.resize(keys.size());
+        for (size_t i = s.first; i < s.last; ++i)
+            spread[next[digit(keys[i], s.digit)]++] = keys[i];
+        std::copy(spread.begin() + qsizetype(s.first), spread.begin() + qsizetype(s.last),
+                  keys.begin() + qsizetype(s.first));
+    }
     for (size_t i = 0; i < keys.size(); ++i)
         order_[i] = keys[i].row;
 }
@@ -506,7 +630,7 @@ void Recordset::rebuildView() {
         return;
     }
     view_.clear();
-    std::vector<QVariant> scratch;
+    MatchScratch scratch;
     for (int r : order_) {
         if (matcher_->matches(matchRow(r, matcherColumns_, scratch)))
             view_.push_back(r);
@@ -583,7 +707,7 @@ void Recordset::Find(const QString& criteria, int skipRecords, int searchDirecti
     const Criteria parsed = Criteria::parse(criteria);
     const RowMatcher matcher(parsed, columns_);
     const std::vector<int> columns = criteriaColumns(parsed);
-    std::vector<QVariant> scratch;
+    MatchScratch scratch;
     const qsizetype n = qsizetype(view_.size());
     const int step = searchDirection == adSearchBackward ? -1 : 1;
     qsizetype i;
@@ -703,38 +827,28 @@ Field Recordset::Fields(int index) {
     return Field(this, index);
 }
 
-void Recordset::readEntries(const QString& textColumn, const QString& intColumn, QStringList* texts,
-                            std::vector<int>* ints) {
-    const int textAt = Fields(textColumn).index_;
+void Recordset::readBookmarks(const QString& intColumn, std::vector<Bookmark>* bookmarks,
+                              std::vector<int>* ints) {
     const int intAt = Fields(intColumn).index_;
     commitPending();
     moveToFirst();
-    texts->clear();
+    bookmarks->assign(view_.begin(), view_.end());
     ints->clear();
-    texts->reserve(qsizetype(view_.size()));
     ints->reserve(view_.size());
-    // The rows come in sort order, scattered over the blocks: each row's cells are fetched sixteen rows
-    // ahead, and its text eight rows ahead once its cell is in.
-    constexpr size_t CellsAhead = 16;
-    constexpr size_t TextAhead = 8;
-    const size_t n = view_.size();
-    for (size_t i = 0; i < n; ++i) {
-        if (i + CellsAhead < n)
-            __builtin_prefetch(rowCells(view_[i + CellsAhead]) + std::min(textAt, intAt));
-        if (i + TextAhead < n) {
-            QStringView ahead;
-            if (textOf(rowCells(view_[i + TextAhead])[textAt], &ahead))
-                __builtin_prefetch(ahead.utf16());
-        }
-        const Cell* cells = rowCells(view_[i]);
-        QStringView text;
-        if (textOf(cells[textAt], &text))
-            texts->append(text.isEmpty() ? QString(QLatin1StringView("")) : text.toString());
-        else
-            texts->append(decode(cells[textAt]).toString());
-        const Cell id = cells[intAt];
+    for (const int row : view_) {
+        const Cell id = cell(row, intAt);
         ints->push_back((id & KindMask) == IntCell ? int(quint32(id >> 32)) : decode(id).toInt());
     }
+}
+
+QString Recordset::textAt(Bookmark bookmark, int column) const {
+    if (bookmark < 0 || size_t(bookmark) >= rowids_.size() || column < 0 || column >= columns_.size())
+        return {};
+    const Cell c = cell(bookmark, column);
+    TextRef text;
+    if (textOf(c, &text))
+        return text.toString();
+    return decode(c).toString();
 }
 
 int Recordset::FieldCount() const {
@@ -746,7 +860,7 @@ QVariant Recordset::value(int column) const {
     requireOpen();
     if (mode_ != EditMode::None)
         return buffer_[column];
-    return decode(rowCells(currentRow())[column]);
+    return decode(cell(currentRow(), column));
 }
 
 void Recordset::setValue(int column, const QVariant& value) {
@@ -755,11 +869,11 @@ void Recordset::setValue(int column, const QVariant& value) {
         throw DbError(DbError::Kind::Usage,
                       QStringLiteral("Field '%1' cannot be updated.").arg(columns_[column].name));
     if (mode_ == EditMode::None) {
-        const Cell* row = rowCells(currentRow());
+        const int row = currentRow();
         const QVariant stored = coerceForColumn(columns_[column], value); // a bad value leaves no edit behind
         buffer_.resize(size_t(columns_.size()));
         for (int i = 0; i < columns_.size(); ++i)
-            buffer_[size_t(i)] = decode(row[i]);
+            buffer_[size_t(i)] = decode(cell(row, i));
         dirty_.assign(columns_.size(), 0);
         mode_ = EditMode::Edit;
         buffer_[column] = stored;
@@ -830,7 +944,7 @@ void Recordset::Update() {
                                   QStringLiteral("Row cannot be located for updating. Some values may have "
                                                  "been changed since it was last read."));
                 for (int i : changed)
-                    rowCells(row)[i] = encode(buffer_[i]);
+                    setCell(row, i, encode(buffer_[i], i));
             }
         } else {
             const QString sqlText =
@@ -849,11 +963,9 @@ void Recordset::Update() {
                 if (columns_[i].type == ColumnType::AutoNumber)
                     buffer_[i] = int(rowid);
             }
-            Cell* cells = appendRow();
+            const int row = appendRow(rowid);
             for (int i = 0; i < columns_.size(); ++i)
-                cells[i] = encode(buffer_[i]);
-            const int row = int(rowids_.size()) - 1;
-            rowids_.back() = rowid;
+                setCell(row, i, encode(buffer_[i], i));
             deleted_.push_back(0);
             // Like a client cursor: the new row joins the end of the set and is current.
             order_.push_back(row);

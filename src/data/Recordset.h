@@ -86,12 +86,16 @@ public:
     void CancelUpdate();
     void Delete(int affectRecords = adAffectCurrent);
 
-    // For every row from the first to the last, the value of textColumn as Value().toString() reads it
-    // and that of intColumn as Value().toInt() does, in one pass that fetches the rows ahead of their
-    // use: on a large set far faster than walking it row by row. Leaves the first row current. Throws
-    // DbError for a column it lacks.
-    void readEntries(const QString& textColumn, const QString& intColumn, QStringList* texts,
-                     std::vector<int>* ints);
+    // A row of this snapshot: it keeps naming that row while the recordset stays open, also once the
+    // row is deleted or leaves the filter. Close and Open make every bookmark stale.
+    using Bookmark = int;
+    // The bookmark of every row from the first to the last, and each row's value of intColumn as
+    // Value().toInt() reads it, in one pass. Leaves the first row current. Throws DbError for a column
+    // it lacks.
+    void readBookmarks(const QString& intColumn, std::vector<Bookmark>* bookmarks, std::vector<int>* ints);
+    // The value of column `column` (as Fields(column).Value().toString() reads it) in the row a bookmark
+    // names; an empty text for a stale bookmark or a column out of range.
+    QString textAt(Bookmark bookmark, int column) const;
 
     const QString& tableName() const { return table_; }
     const QList<Column>& columns() const { return columns_; }
@@ -114,41 +118,62 @@ private:
 
     // One cell in eight bytes: its kind in the low bits, then an int, a text's place in the chunks, or
     // the index of a value kept whole in others_. Most cells of a table are Null, short text or small
-    // numbers, so a large table takes a quarter of the memory one QVariant per cell would.
+    // numbers, so a large table takes a fraction of the memory one QVariant per cell would.
     using Cell = quint64;
-    const Cell* rowCells(int row) const {
-        return blocks_[size_t(row) >> BlockShift].data() + qsizetype(row & (BlockRows - 1)) * columns_.size();
+    // A text where a cell keeps it: one byte per unit (ASCII) or UTF-16.
+    struct TextRef {
+        const char* ascii = nullptr;
+        const char16_t* utf16 = nullptr;
+        qsizetype size = 0;
+        QString toString() const;
+    };
+    struct MatchScratch {
+        std::vector<QVariant> values;
+        std::vector<std::vector<char16_t>> wide; // ASCII texts widened, by column
+    };
+    Cell cell(int row, int column) const {
+        const std::vector<std::vector<Cell>>& blocks = cells_[size_t(column)];
+        const size_t b = size_t(row) >> BlockShift;
+        const size_t i = size_t(row) & (BlockRows - 1);
+        return b < blocks.size() && i < blocks[b].size() ? blocks[b][i] : 0;
     }
-    Cell* rowCells(int row) {
-        return blocks_[size_t(row) >> BlockShift].data() + qsizetype(row & (BlockRows - 1)) * columns_.size();
-    }
-    Cell* appendRow(); // the cells of a new row, all Null, at index rowids_.size() - 1
+    void setCell(int row, int column, Cell value);
+    int appendRow(qint64 rowid); // a new row, all Null; returns its index
     QVariant decode(Cell cell) const;
     // The text of a text cell, valid while the recordset holds its rows; false for any other cell.
-    bool textOf(Cell cell, QStringView* text) const;
-    Cell encode(const QVariant& value);
-    Cell keepUtf8(const char* utf8, int bytes);
-    Cell keepText(const char16_t* units, qsizetype size);
-    char16_t* textRoom(size_t size); // room for size units in the chunks, or nullptr
+    bool textOf(Cell cell, TextRef* text) const;
+    Cell encode(const QVariant& value, int column);
+    Cell keepUtf8(const char* utf8, int bytes, int column);
+    Cell keepText(const char16_t* units, qsizetype size, int column);
+    // Room for a text in the column's chunks (not yet taken: textCell takes it), or nullptr.
+    char* textRoom(int column, size_t bytes, bool wide);
+    Cell textCell(int column, const char* at, size_t size, bool wide);
     Cell keepOther(const QVariant& value);
     // The row's cells as values for a matcher: only the columns it reads are filled in.
-    const QVariant* matchRow(int row, const std::vector<int>& columns, std::vector<QVariant>& scratch) const;
+    const QVariant* matchRow(int row, const std::vector<int>& columns, MatchScratch& scratch) const;
     std::vector<int> criteriaColumns(const Criteria& criteria) const;
 
     int cursorLocation_ = adUseServer;
     std::shared_ptr<Connection::Shared> conn_;
     QString table_;
     QList<Column> columns_;
-    // The cells, row-major, in blocks of BlockRows rows: memory follows the rows read (never the IDs),
+    // The cells by column, each column in blocks of BlockRows rows: memory follows the rows read (never
+    // the IDs), a block stays unallocated while its cells are all Null (most columns of most tables),
     // and a growing table never moves the rows it already holds.
     static constexpr int BlockShift = 12;
     static constexpr int BlockRows = 1 << BlockShift;
-    std::vector<std::vector<Cell>> blocks_;
-    // The text of the text cells, in chunks that never move; value() hands out copies.
-    std::vector<std::unique_ptr<char16_t[]>> textChunks_;
-    size_t textUsed_ = 0;          // in the last chunk
-    size_t textSize_ = 0;          // of the last chunk
-    std::vector<QVariant> others_; // the values no compact cell holds (dates, blobs, long texts)
+    std::vector<std::vector<std::vector<Cell>>> cells_;
+    // The text of the text cells, in chunks that never move; each column fills chunks of its own, so one
+    // column's texts lie together. value() hands out copies.
+    struct TextArena {
+        quint32 chunk = 0;  // in textChunks_
+        quint32 chunks = 0; // taken so far, which sizes the next
+        size_t used = 0;
+        size_t size = 0;
+    };
+    std::vector<std::unique_ptr<char[]>> textChunks_;
+    std::vector<TextArena> arenas_; // by column
+    std::vector<QVariant> others_;  // the values no compact cell holds (dates, blobs, long texts)
     std::vector<qint64> rowids_;
     std::vector<char> deleted_;
     std::vector<int> order_; // live rows in sort order

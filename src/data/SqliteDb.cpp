@@ -23,21 +23,20 @@ DbError cannotOpen(const QString& path, int err) {
                    ErrorText::systemError(QStringLiteral("Cannot open file"), path, err));
 }
 
-// Vector code that runs before (the GUI's drawing, among others) can leave the upper halves of the AVX
-// registers in use; the key derivation's SSE code then runs at half speed (64 ms instead of 32 here).
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx"))) void clearUpperVectorState() {
+__attribute__((target("avx"))) void zeroUpper() {
     __builtin_ia32_vzeroupper();
 }
-void beforeKeyDerivation() {
-    if (__builtin_cpu_supports("avx"))
-        clearUpperVectorState();
-}
-#else
-void beforeKeyDerivation() {}
 #endif
 
 } // namespace
+
+void clearUpperVectorState() {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (__builtin_cpu_supports("avx"))
+        zeroUpper();
+#endif
+}
 
 SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(path) {
     if (mode == Mode::OpenExisting) {
@@ -73,7 +72,7 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
         sqlite3_key(db_, k.constData(), k.size());
     }
     // The key is only derived and checked when the first page is read.
-    beforeKeyDerivation();
+    clearUpperVectorState();
     rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
         const int code = rc;

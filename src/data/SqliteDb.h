@@ -12,6 +12,11 @@ struct sqlite3_stmt;
 
 namespace data {
 
+// Vector code that ran before (the GUI's drawing, among others) can leave the upper halves of the AVX
+// registers in use; SSE code (the engine's key derivation and page decryption, and ours) then runs
+// markedly slower. Clears that state where the CPU has AVX; call before a long stretch of such work.
+void clearUpperVectorState();
+
 class SqliteDb {
 public:
     enum class Mode { OpenExisting, Create };

@@ -106,16 +106,23 @@ private Q_SLOTS:
 
     void sortMatchesCaseFoldedOrder_data() {
         QTest::addColumn<QString>("sort");
-        QTest::newRow("text") << "Description";
-        QTest::newRow("text descending") << "Description DESC";
-        QTest::newRow("yes/no") << "pSubmit";
-        QTest::newRow("number descending") << "ID DESC";
+        QTest::addColumn<int>("copies"); // of each text: a large set is sorted another way
+        QTest::newRow("text") << "Description" << 1;
+        QTest::newRow("text descending") << "Description DESC" << 1;
+        QTest::newRow("yes/no") << "pSubmit" << 1;
+        QTest::newRow("number descending") << "ID DESC" << 1;
+        QTest::newRow("many rows: text") << "Description" << 60;
+        QTest::newRow("many rows: text descending") << "Description DESC" << 60;
+        QTest::newRow("many rows: yes/no descending") << "pSubmit DESC" << 60;
+        QTest::newRow("many rows: number") << "ID" << 60;
     }
     // Texts that share their first letters, differ only in case, are short, empty or not ASCII: the
     // order must be that of the case-folded texts compared code unit by code unit, Null first, ties in
-    // ID order.
+    // ID order. With many copies, every other copy is the text itself (ties) and the rest carry a few
+    // letters more.
     void sortMatchesCaseFoldedOrder() {
         QFETCH(QString, sort);
+        QFETCH(int, copies);
         const QStringList texts = {
             QStringLiteral("abcd"),
             QStringLiteral("ABCDE"),
@@ -170,15 +177,21 @@ private Q_SLOTS:
             QStringLiteral("ab\U0001F600"),
         };
         {
-            Recordset rs;
-            rs.Open(QStringLiteral("Select * from Notes"), cn);
-            for (int i = 0; i < texts.size(); ++i) {
-                rs.AddNew();
-                rs.Fields(QStringLiteral("Description")).setValue(texts[i]);
-                if (i % 3 != 2)
-                    rs.Fields(QStringLiteral("pSubmit")).setValue(i % 3 == 0);
-                rs.Update();
+            data::SqliteDb file(db->path, db->password);
+            file.exec(QStringLiteral("BEGIN"));
+            data::Statement insert(
+                file, QStringLiteral("INSERT INTO Notes (Description, pSubmit) VALUES (?, ?)"), true);
+            for (int copy = 0; copy < copies; ++copy) {
+                const QString more =
+                    copy % 2 ? QString(QChar(u'a' + copy % 26)) + QString::number(copy) : QString();
+                for (int i = 0; i < texts.size(); ++i) {
+                    insert.bind(1, QString(texts[i] + more));
+                    insert.bind(2, i % 3 == 2 ? QVariant() : QVariant(i % 3 == 0));
+                    insert.step();
+                    insert.reset();
+                }
             }
+            file.exec(QStringLiteral("COMMIT"));
         }
         struct Row {
             int id;
@@ -194,7 +207,7 @@ private Q_SLOTS:
                              rs.Fields(QStringLiteral("Description")).Value(),
                              rs.Fields(QStringLiteral("pSubmit")).Value()});
         }
-        QCOMPARE(rows.size(), ids.size() + texts.size());
+        QCOMPARE(rows.size(), ids.size() + texts.size() * copies);
 
         const bool desc = sort.endsWith(QLatin1String("DESC"));
         // -1 before, 0 tie, 1 after, in ascending order.
@@ -661,6 +674,26 @@ private Q_SLOTS:
             }
             return true;
         };
+        QVERIFY(rowsMatch(fixture + 1, fixture + Rows));
+
+        // A column Null in every row so far takes a value far down the table, and keeps it.
+        const auto phoneAt = [](Recordset& set, int n) {
+            set.setAbsolutePosition(n);
+            return set.Fields(QStringLiteral("Phone")).Value();
+        };
+        rs.setAbsolutePosition(fixture + 6000);
+        rs.Fields(QStringLiteral("Phone")).setValue(QStringLiteral("555 0100"));
+        rs.Update();
+        QCOMPARE(phoneAt(rs, fixture + 6000), QVariant(QStringLiteral("555 0100")));
+        QVERIFY(phoneAt(rs, fixture + 5999).isNull());
+        QVERIFY(phoneAt(rs, fixture + 6001).isNull());
+        QVERIFY(phoneAt(rs, fixture + 1).isNull());
+        {
+            Recordset fresh;
+            fresh.Open(QStringLiteral("Select * from Notes"), cn);
+            QCOMPARE(phoneAt(fresh, fixture + 6000), QVariant(QStringLiteral("555 0100")));
+            QVERIFY(phoneAt(fresh, fixture + 6001).isNull());
+        }
         QVERIFY(rowsMatch(fixture + 1, fixture + Rows));
 
         rs.setSort(QStringLiteral("Description"));

@@ -28,7 +28,13 @@ bool RecordsList::isOpen() const {
 }
 
 bool RecordsList::hasRecords() const {
-    return isOpen() && !entries_.isEmpty();
+    return isOpen() && !rows_.empty();
+}
+
+QString RecordsList::entry(int entry) const {
+    if (!set_ || entry < 0 || entry >= count())
+        return {};
+    return set_->textAt(rows_[size_t(entry)], descriptionAt_);
 }
 
 int RecordsList::idAt(int entry) const {
@@ -67,28 +73,44 @@ void RecordsList::load(const data::Connection& connection, const QString& filter
     set->setFilter(0);
     if (!filter.isEmpty())
         set->setFilter(filter);
-    set_ = std::move(set);
+    std::vector<Recordset::Bookmark> rows;
+    std::vector<int> ids;
+    // A record without a description still gets its (empty) entry, so entries and rows stay in step.
+    if (set->RecordCount() > 0)
+        set->readBookmarks(IdColumn, &rows, &ids);
     shownId_ = 0;
     shownEntry_ = -1;
     ++generation_;
-    fillEntries();
+    takeEntries(std::move(set), std::move(rows), std::move(ids));
 }
 
 void RecordsList::fillEntries() {
-    QStringList entries;
+    std::vector<Recordset::Bookmark> rows;
     std::vector<int> ids;
-    if (isOpen() && set_->RecordCount() > 0) {
-        // A record without a description still gets its (empty) entry, so entries and rows stay in step.
-        set_->readEntries(DescriptionColumn, IdColumn, &entries, &ids);
-    }
+    if (isOpen() && set_->RecordCount() > 0)
+        set_->readBookmarks(IdColumn, &rows, &ids);
+    takeEntries(nullptr, std::move(rows), std::move(ids));
+}
+
+void RecordsList::takeEntries(std::unique_ptr<Recordset> set, std::vector<Recordset::Bookmark> rows,
+                              std::vector<int> ids) {
     // An empty list that stays empty is left alone: the box keeps the text it shows.
-    if (entries.isEmpty() && entries_.isEmpty())
-        return;
-    // One reset for the whole list: no signal per entry.
-    beginResetModel();
-    entries_ = std::move(entries);
+    const bool reset = !rows.empty() || !rows_.empty();
+    // One reset for the whole list: no signal per entry, and no entry is read from a set it is not of.
+    if (reset)
+        beginResetModel();
+    if (set) {
+        set_ = std::move(set);
+        const QList<data::Column>& columns = set_->columns();
+        descriptionAt_ = -1;
+        for (int i = 0; i < columns.size() && descriptionAt_ < 0; ++i)
+            if (columns[i].name.compare(DescriptionColumn, Qt::CaseInsensitive) == 0)
+                descriptionAt_ = i;
+    }
+    rows_ = std::move(rows);
     ids_ = std::move(ids);
-    endResetModel();
+    if (reset)
+        endResetModel();
 }
 
 void RecordsList::refill() {
@@ -271,5 +293,5 @@ int RecordsList::rowCount(const QModelIndex& parent) const {
 QVariant RecordsList::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= count() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
-    return entries_.at(index.row());
+    return entry(index.row());
 }

@@ -33,8 +33,8 @@ public:
     data::Recordset* set() const { return set_.get(); }
     bool isOpen() const;
     bool hasRecords() const;
-    int count() const { return int(entries_.size()); }
-    QString entry(int entry) const { return entries_.value(entry); }
+    int count() const { return int(rows_.size()); }
+    QString entry(int entry) const;
     int idAt(int entry) const;
     // The entry of record id, -1 when the set does not hold it.
     int entryOf(int id) const;
@@ -91,10 +91,15 @@ private:
     // positions of the record shown may be stale by now).
     void reorder();
     void fillEntries();
+    // Makes set (when given) rsAccounts and rows its entries, in one reset of the model.
+    void takeEntries(std::unique_ptr<data::Recordset> set, std::vector<data::Recordset::Bookmark> rows,
+                     std::vector<int> ids);
 
     std::unique_ptr<data::Recordset> set_;
-    QStringList entries_;
-    std::vector<int> ids_; // ID of each entry's record
+    // Each entry's row, whose description is read when the entry is: a long list costs no strings.
+    std::vector<data::Recordset::Bookmark> rows_;
+    std::vector<int> ids_;   // ID of each entry's record
+    int descriptionAt_ = -1; // the description's column in set_
     int shownId_ = 0;
     int shownEntry_ = -1;
     int generation_ = 0;
