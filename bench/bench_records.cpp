@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -307,6 +308,26 @@ void BM_SearchPastedNoMatch(benchmark::State& state) {
     keystroke(state, QString(), QStringLiteral("qxzj"));
 }
 
+// One letter typed into the description box, whose completer looks through every entry.
+void BM_DescriptionTyped(benchmark::State& state) {
+    useFolder(int(state.range(0)));
+    Form1* form = forms::get<Form1>();
+    form->show();
+    QCoreApplication::processEvents();
+    QLineEdit* box = form->ComboDescription->lineEdit();
+    box->setFocus();
+    for (auto _ : state) {
+        state.PauseTiming();
+        box->clear();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_W, Qt::NoModifier, QStringLiteral("w"));
+        QCoreApplication::sendEvent(box, &press);
+        QCoreApplication::processEvents();
+    }
+    forms::dropAll();
+}
+
 // Five repetitions and their median: the machine is shared, and a 100k load is a few hundred ms.
 void sizes(benchmark::internal::Benchmark* b) {
     b->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -324,6 +345,7 @@ BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillise
 BENCHMARK(BM_SearchKeystrokeNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_SearchPasted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_SearchPastedNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_DescriptionTyped)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 // Keeps each benchmark's CPU time per iteration (the median where it repeats) for the closing tables:
 // CPU time is what other work on a shared machine disturbs least.
@@ -380,13 +402,14 @@ int main(int argc, char* argv[]) {
         "sort and list fill again (after a rename, New or Delete): %.1f ms at 10000, %.1f ms at 100000\n",
         figure("BM_ListRefill", 10000), figure("BM_ListRefill", 100000));
 
-    std::printf("\n%-8s %14s %16s %13s %13s %13s %13s\n", "records", "ORDER BY ms", "open+ORDER BY ms",
-                "keystroke ms", "no match ms", "pasted ms", "pasted none");
+    std::printf("\n%-8s %14s %16s %13s %13s %13s %13s %13s\n", "records", "ORDER BY ms", "open+ORDER BY ms",
+                "keystroke ms", "no match ms", "pasted ms", "pasted none", "desc. typed");
     for (int total : {10000, 100000}) {
-        std::printf("%-8d %14.1f %16.1f %13.3f %13.3f %13.3f %13.3f\n", total,
+        std::printf("%-8d %14.1f %16.1f %13.3f %13.3f %13.3f %13.3f %13.3f\n", total,
                     figure("BM_RawOrderedRead", total), figure("BM_RawOpenAndOrderedRead", total),
                     figure("BM_SearchKeystroke", total), figure("BM_SearchKeystrokeNoMatch", total),
-                    figure("BM_SearchPasted", total), figure("BM_SearchPastedNoMatch", total));
+                    figure("BM_SearchPasted", total), figure("BM_SearchPastedNoMatch", total),
+                    figure("BM_DescriptionTyped", total));
     }
     std::printf("target at 100000: keystroke <= 2 ms\n");
     benchmark::Shutdown();

@@ -232,16 +232,10 @@ int Recordset::appendRow(qint64 rowid) {
     return int(rowids_.size()) - 1;
 }
 
-void Recordset::setCell(int row, int column, Cell value) {
+void Recordset::growCells(int row, int column, Cell value) {
     std::vector<std::vector<Cell>>& blocks = cells_[size_t(column)];
     const size_t b = size_t(row) >> BlockShift;
     const size_t i = size_t(row) & (BlockRows - 1);
-    if (b < blocks.size() && i < blocks[b].size()) {
-        blocks[b][i] = value;
-        return;
-    }
-    if (value == NullCell) // an unallocated cell is Null already
-        return;
     if (b >= blocks.size())
         blocks.resize(b + 1);
     // Past the first block the table is known to be large and a block is taken whole; the first grows
@@ -253,26 +247,24 @@ void Recordset::setCell(int row, int column, Cell value) {
     block[i] = value;
 }
 
-char* Recordset::textRoom(int column, size_t bytes, bool wide) {
-    TextArena& arena = arenas_[size_t(column)];
-    const size_t at = wide ? (arena.used + 1) & ~size_t(1) : arena.used; // UTF-16 at an even offset
-    if (arena.size != 0 && at + bytes <= arena.size)
-        return textChunks_[arena.chunk].get() + at;
+char* Recordset::newChunk(int column, size_t bytes) {
     if (textChunks_.size() >= MaxChunks)
         return nullptr;
     // A column's chunks grow with it, so a small table stays small.
+    TextArena& arena = arenas_[size_t(column)];
     const size_t chunk = std::max(bytes, size_t(1024) << std::min<size_t>(arena.chunks, 10));
     textChunks_.push_back(std::make_unique_for_overwrite<char[]>(chunk));
+    arena.base = textChunks_.back().get();
     arena.chunk = quint32(textChunks_.size() - 1);
     ++arena.chunks;
     arena.used = 0;
     arena.size = chunk;
-    return textChunks_.back().get();
+    return arena.base;
 }
 
 Recordset::Cell Recordset::textCell(int column, const char* at, size_t size, bool wide) {
     TextArena& arena = arenas_[size_t(column)];
-    const size_t offset = size_t(at - textChunks_[arena.chunk].get());
+    const auto offset = size_t(at - arena.base);
     arena.used = offset + (wide ? 2 * size : size);
     return quint64(arena.chunk) << 48 | quint64(offset) << 24 | quint64(size) << 3 |
            (wide ? TextCell : AsciiCell);

@@ -137,8 +137,17 @@ private:
         const size_t i = size_t(row) & (BlockRows - 1);
         return b < blocks.size() && i < blocks[b].size() ? blocks[b][i] : 0;
     }
-    void setCell(int row, int column, Cell value);
-    int appendRow(qint64 rowid); // a new row, all Null; returns its index
+    void setCell(int row, int column, Cell value) {
+        std::vector<std::vector<Cell>>& blocks = cells_[size_t(column)];
+        const size_t b = size_t(row) >> BlockShift;
+        const size_t i = size_t(row) & (BlockRows - 1);
+        if (b < blocks.size() && i < blocks[b].size())
+            blocks[b][i] = value;
+        else if (value != 0) // an unallocated cell is Null already
+            growCells(row, column, value);
+    }
+    void growCells(int row, int column, Cell value); // setCell where the cell is not allocated yet
+    int appendRow(qint64 rowid);                     // a new row, all Null; returns its index
     QVariant decode(Cell cell) const;
     // The text of a text cell, valid while the recordset holds its rows; false for any other cell.
     bool textOf(Cell cell, TextRef* text) const;
@@ -146,8 +155,13 @@ private:
     Cell keepUtf8(const char* utf8, int bytes, int column);
     Cell keepText(const char16_t* units, qsizetype size, int column);
     // Room for a text in the column's chunks (not yet taken: textCell takes it), or nullptr.
-    char* textRoom(int column, size_t bytes, bool wide);
-    Cell textCell(int column, const char* at, size_t size, bool wide);
+    char* textRoom(int column, size_t bytes, bool wide) {
+        const TextArena& arena = arenas_[size_t(column)];
+        const size_t at = wide ? (arena.used + 1) & ~size_t(1) : arena.used; // UTF-16 at an even offset
+        return at + bytes <= arena.size ? arena.base + at : newChunk(column, bytes);
+    }
+    char* newChunk(int column, size_t bytes);
+    Cell textCell(int column, const char* at, size_t size, bool wide); // takes the room textRoom gave
     Cell keepOther(const QVariant& value);
     // The row's cells as values for a matcher: only the columns it reads are filled in.
     const QVariant* matchRow(int row, const std::vector<int>& columns, MatchScratch& scratch) const;
@@ -166,8 +180,9 @@ private:
     // The text of the text cells, in chunks that never move; each column fills chunks of its own, so one
     // column's texts lie together. value() hands out copies.
     struct TextArena {
-        quint32 chunk = 0;  // in textChunks_
-        quint32 chunks = 0; // taken so far, which sizes the next
+        char* base = nullptr; // of the chunk in use
+        quint32 chunk = 0;    // in textChunks_
+        quint32 chunks = 0;   // taken so far, which sizes the next
         size_t used = 0;
         size_t size = 0;
     };
