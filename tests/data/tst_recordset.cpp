@@ -2,6 +2,8 @@
 #include "data/SqliteDb.h"
 
 #include <QFile>
+#include <algorithm>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -633,6 +635,224 @@ private Q_SLOTS:
         QCOMPARE(waitpid(child, &status, 0), child);
         QVERIFY(WIFEXITED(status));
         QCOMPARE(WEXITSTATUS(status), 0); // 2: out of memory, 1: wrong rows, 3: no limit set, 4: error
+    }
+
+    void randomChangesMatchAModel_data() {
+        QTest::addColumn<uint>("seed");
+        QTest::newRow("seed 1") << 1u;
+        QTest::newRow("seed 2") << 2u;
+        QTest::newRow("seed 3") << 3u;
+    }
+    // Rows across more than one block, texts of every kind in a few columns (Null, empty, short, long with
+    // shared beginnings, not ASCII), numbers and Yes/No with Nulls: random edits, additions, deletions,
+    // sorts and filters, with every visible row and value checked against a plain model, and the file
+    // read back at the end.
+    void randomChangesMatchAModel() {
+        QFETCH(uint, seed);
+        std::mt19937 rng(seed);
+        const auto pick = [&rng](int n) { return int(rng() % uint(n)); };
+        const QStringList columns = {QStringLiteral("Description"), QStringLiteral("Category"),
+                                     QStringLiteral("Phone"), QStringLiteral("pFrmTxt"),
+                                     QStringLiteral("pSubmit")};
+        const auto randomText = [&](bool category) -> QVariant {
+            if (category)
+                return pick(5) == 0 ? QVariant()
+                                    : QVariant(pick(2) ? QStringLiteral("Links") : QStringLiteral("Notes"));
+            const int n = pick(1000);
+            switch (pick(9)) {
+            case 0:
+                return QVariant();
+            case 1:
+                return QString(QLatin1StringView(""));
+            case 2:
+                return QStringLiteral("alpha %1").arg(n);
+            case 3:
+                return QStringLiteral("Alpha %1").arg(n);
+            case 4:
+                return QStringLiteral("a shared long beginning, then %1").arg(n);
+            case 5:
+                return QStringLiteral("A SHARED LONG BEGINNING, THEN %1").arg(n);
+            case 6:
+                return QStringLiteral("Café crème %1").arg(n);
+            case 7:
+                return QStringLiteral("CAFÉ %1 \U0001F600").arg(n);
+            default:
+                return QStringLiteral("cafe %1").arg(n);
+            }
+        };
+        const auto randomValue = [&](int column) -> QVariant {
+            if (column <= 2)
+                return randomText(column == 1);
+            if (pick(4) == 0)
+                return QVariant();
+            return column == 3 ? QVariant(pick(11) - 5) : QVariant(pick(2) == 0);
+        };
+
+        struct Row {
+            int id;
+            QList<QVariant> values; // by `columns`
+        };
+        QList<Row> model; // in ID order
+        {
+            Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext()) {
+                Row row{rs.Fields(QStringLiteral("ID")).Value().toInt(), {}};
+                for (const QString& c : columns)
+                    row.values.append(rs.Fields(c).Value());
+                model.append(row);
+            }
+        }
+        {
+            data::SqliteDb file(db->path, db->password);
+            file.exec(QStringLiteral("BEGIN"));
+            data::Statement insert(file,
+                                   QStringLiteral("INSERT INTO Notes (Description, Category, Phone, pFrmTxt, "
+                                                  "pSubmit) VALUES (?, ?, ?, ?, ?)"),
+                                   true);
+            for (int i = 0; i < 4500; ++i) {
+                Row row{0, {}};
+                for (int c = 0; c < columns.size(); ++c) {
+                    // Phone stays Null in the first block, so a later value starts a block of its own.
+                    row.values.append(c == 2 && i < 4200 ? QVariant() : randomValue(c));
+                    insert.bind(c + 1, row.values.last());
+                }
+                insert.step();
+                insert.reset();
+                row.id = int(file.lastInsertRowid());
+                model.append(row);
+            }
+            file.exec(QStringLiteral("COMMIT"));
+        }
+
+        const QStringList sorts = {QString(),
+                                   QStringLiteral("Description"),
+                                   QStringLiteral("Description DESC"),
+                                   QStringLiteral("Phone"),
+                                   QStringLiteral("pFrmTxt DESC"),
+                                   QStringLiteral("pSubmit")};
+        const QStringList filters = {QString(), QStringLiteral("Category='Links'"),
+                                     QStringLiteral("Description Like '*caf*'")};
+        QString sort;
+        QString filter;
+        // -1 before, 0 tie, 1 after, ascending: Null first, Yes before No, texts case-folded.
+        const auto compareValues = [](const QVariant& x, const QVariant& y) {
+            if (x.isNull() != y.isNull())
+                return x.isNull() ? -1 : 1;
+            if (x.isNull())
+                return 0;
+            if (x.typeId() == QMetaType::Bool)
+                return int(y.toBool()) - int(x.toBool());
+            if (x.typeId() == QMetaType::Int)
+                return x.toInt() < y.toInt() ? -1 : x.toInt() > y.toInt();
+            const QString fx = x.toString().toCaseFolded();
+            const QString fy = y.toString().toCaseFolded();
+            return fx < fy ? -1 : fy < fx;
+        };
+        const auto expected = [&]() {
+            QList<Row> rows;
+            for (const Row& r : std::as_const(model)) {
+                const QVariant& category = r.values[1];
+                const QVariant& description = r.values[0];
+                if ((filter.startsWith(QLatin1String("Category")) &&
+                     category.toString() != QLatin1String("Links")) ||
+                    (filter.startsWith(QLatin1String("Description")) &&
+                     (description.isNull() ||
+                      !description.toString().contains(QLatin1String("caf"), Qt::CaseInsensitive))))
+                    continue;
+                rows.append(r);
+            }
+            if (!sort.isEmpty()) {
+                const int column = int(columns.indexOf(sort.section(QLatin1Char(' '), 0, 0)));
+                const bool desc = sort.endsWith(QLatin1String("DESC"));
+                std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+                    const int c = compareValues(a.values[column], b.values[column]);
+                    return desc ? c > 0 : c < 0;
+                });
+            }
+            return rows;
+        };
+        // The visible rows, each as its ID and values, against the model.
+        const auto matches = [&](Recordset& rs) {
+            const QList<Row> want = expected();
+            if (rs.RecordCount() != want.size()) {
+                qWarning("%d rows visible, %d expected", rs.RecordCount(), int(want.size()));
+                return false;
+            }
+            int n = 0;
+            for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext(), ++n) {
+                const Row& w = want[n];
+                if (rs.Fields(QStringLiteral("ID")).Value().toInt() != w.id) {
+                    qWarning("row %d: ID %d, expected %d", n, rs.Fields(QStringLiteral("ID")).Value().toInt(),
+                             w.id);
+                    return false;
+                }
+                for (int c = 0; c < columns.size(); ++c) {
+                    const QVariant got = rs.Fields(columns[c]).Value();
+                    if (got.isNull() != w.values[c].isNull() || got != w.values[c]) {
+                        qWarning("ID %d, %s: %s, expected %s", w.id, qPrintable(columns[c]),
+                                 qPrintable(got.toString()), qPrintable(w.values[c].toString()));
+                        return false;
+                    }
+                }
+            }
+            return true;
+        };
+
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        QVERIFY(matches(rs));
+        for (int step = 0; step < 240; ++step) {
+            const int op = pick(10);
+            if (op <= 4 && rs.RecordCount() > 0) { // edit a column or two of a visible row
+                rs.setAbsolutePosition(1 + pick(rs.RecordCount()));
+                const int id = rs.Fields(QStringLiteral("ID")).Value().toInt();
+                Row& row =
+                    *std::find_if(model.begin(), model.end(), [id](const Row& r) { return r.id == id; });
+                for (int k = 0; k < 1 + pick(2); ++k) {
+                    const int c = pick(int(columns.size()));
+                    const QVariant v = randomValue(c);
+                    rs.Fields(columns[c]).setValue(v);
+                    row.values[c] = v;
+                }
+                rs.Update();
+            } else if (op <= 6) { // a new row
+                Row row{0, {}};
+                rs.AddNew();
+                for (int c = 0; c < columns.size(); ++c) {
+                    row.values.append(randomValue(c));
+                    rs.Fields(columns[c]).setValue(row.values.last());
+                }
+                rs.Update();
+                row.id = rs.Fields(QStringLiteral("ID")).Value().toInt();
+                model.append(row);
+            } else if (op == 7 && rs.RecordCount() > 0) { // a deletion
+                rs.setAbsolutePosition(1 + pick(rs.RecordCount()));
+                const int id = rs.Fields(QStringLiteral("ID")).Value().toInt();
+                rs.Delete();
+                model.erase(
+                    std::find_if(model.begin(), model.end(), [id](const Row& r) { return r.id == id; }));
+            } else if (op == 8) {
+                sort = sorts[pick(int(sorts.size()))];
+            } else {
+                filter = filters[pick(int(filters.size()))];
+            }
+            // Sorted and filtered anew, the rows must be exactly what the model says.
+            rs.setSort(sort);
+            if (filter.isEmpty())
+                rs.setFilter(0);
+            else
+                rs.setFilter(filter);
+            if (step % 8 == 0 || op >= 8)
+                QVERIFY2(matches(rs), qPrintable(QStringLiteral("after step %1").arg(step)));
+        }
+        QVERIFY(matches(rs));
+        Recordset fresh;
+        fresh.Open(QStringLiteral("Select * from Notes"), cn);
+        fresh.setSort(sort);
+        if (!filter.isEmpty())
+            fresh.setFilter(filter);
+        QVERIFY(matches(fresh));
     }
 
     // Thousands of rows, some texts not ASCII: every row reads back in place, after a sort and after
