@@ -638,18 +638,18 @@ private Q_SLOTS:
     }
 
     void randomChangesMatchAModel_data() {
-        QTest::addColumn<uint>("seed");
-        QTest::newRow("seed 1") << 1u;
-        QTest::newRow("seed 2") << 2u;
-        QTest::newRow("seed 3") << 3u;
+        QTest::addColumn<uint>("start"); // of the random numbers
+        QTest::newRow("run 1") << 1u;
+        QTest::newRow("run 2") << 2u;
+        QTest::newRow("run 3") << 3u;
     }
     // Rows across more than one block, texts of every kind in a few columns (Null, empty, short, long with
     // shared beginnings, not ASCII), numbers and Yes/No with Nulls: random edits, additions, deletions,
     // sorts and filters, with every visible row and value checked against a plain model, and the file
     // read back at the end.
     void randomChangesMatchAModel() {
-        QFETCH(uint, seed);
-        std::mt19937 rng(seed);
+        QFETCH(uint, start);
+        std::mt19937 rng(start);
         const auto pick = [&rng](int n) { return int(rng() % uint(n)); };
         const QStringList columns = {QStringLiteral("Description"), QStringLiteral("Category"),
                                      QStringLiteral("Phone"), QStringLiteral("pFrmTxt"),
