@@ -38,7 +38,6 @@ constexpr quint64 AsciiCell = 5;
 constexpr quint64 KindMask = 7;
 constexpr size_t MaxCellText = (size_t(1) << 21) - 1;
 constexpr size_t MaxChunks = size_t(1) << 16;
-constexpr size_t MaxChunkBytes = size_t(1) << 24;
 
 bool isText(quint64 cell) {
     return (cell & KindMask) == TextCell || (cell & KindMask) == AsciiCell;
@@ -836,11 +835,7 @@ void Recordset::readBookmarks(const QString& intColumn, std::vector<Bookmark>* b
 QString Recordset::textAt(Bookmark bookmark, int column) const {
     if (bookmark < 0 || size_t(bookmark) >= rowids_.size() || column < 0 || column >= columns_.size())
         return {};
-    const Cell c = cell(bookmark, column);
-    TextRef text;
-    if (textOf(c, &text))
-        return text.toString();
-    return decode(c).toString();
+    return decode(cell(bookmark, column)).toString();
 }
 
 int Recordset::FieldCount() const {
