@@ -1,6 +1,7 @@
 // The first flyout at 1,000 and 10,000 records: from the launcher's arrow click (the records window
 // loaded hidden lays out one item per record and sizes the flyout) to the flyout shown and painted.
 // Accounts show a fixed icon; shortcuts each ask the desktop for the icon of their target.
+#include "Figures.h"
 #include "app/Module1.h"
 #include "data/Template.h"
 #include "windows/common/Forms.h"
@@ -12,7 +13,6 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <sqlcipher/sqlite3.h>
@@ -23,7 +23,6 @@ namespace {
 
 const QString Password = QStringLiteral("Bench key 2010");
 QTemporaryDir* workDir = nullptr;
-std::map<std::string, double> figures; // name -> milliseconds per iteration
 
 void check(int rc, sqlite3* db, const char* what) {
     if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
@@ -103,22 +102,6 @@ void BM_ShortcutsFlyout(benchmark::State& state) {
 BENCHMARK(BM_AccountsFlyout)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK(BM_ShortcutsFlyout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
 
-class Collect : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                figures[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedRealTime() * (run.time_unit == benchmark::kMillisecond ? 1.0 : 1e-6);
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double figure(const char* name, int total) {
-    const auto it = figures.find(std::string(name) + "/" + std::to_string(total));
-    return it == figures.end() ? 0.0 : it->second;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -127,8 +110,9 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     workDir = &dir;
     benchmark::Initialize(&argc, argv);
-    Collect reporter;
+    Figures reporter(Figures::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto figure = [&reporter](const char* name, int total) { return reporter.ms(name, total); };
     std::printf("\n%-10s %14s %14s %10s\n", "flyout", "1,000 ms", "10,000 ms", "growth");
     for (const char* name : {"BM_AccountsFlyout", "BM_ShortcutsFlyout"}) {
         const double small = figure(name, 1000);

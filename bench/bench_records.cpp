@@ -1,6 +1,7 @@
 // The records window at 10k and 100k records: Load to the first record shown, and the recordset's open and
 // sort under it, beside the floor: a raw sequential read of every column of every row of the same file
 // through SQLCipher, keying included. Then one search keystroke. Ends with tables of the figures.
+#include "Figures.h"
 #include "app/Module1.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
@@ -16,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -30,7 +30,6 @@ namespace {
 
 const QString Password = QStringLiteral("Bench key 2010");
 QTemporaryDir* workDir = nullptr;
-std::map<std::string, double> figures; // name -> CPU milliseconds per iteration (median of repetitions)
 
 const char* const words[] = {
     "acme",    "alpha",   "bank",    "beacon", "cable",  "cloud",  "credit", "daily",  "delta",  "design",
@@ -347,27 +346,6 @@ BENCHMARK(BM_SearchPasted)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_SearchPastedNoMatch)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(40);
 BENCHMARK(BM_DescriptionTyped)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Keeps each benchmark's CPU time per iteration (the median where it repeats) for the closing tables:
-// CPU time is what other work on a shared machine disturbs least.
-class Collect : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const bool single = run.run_type == Run::RT_Iteration && run.repetitions <= 1;
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (!run.error_occurred && (single || median))
-                figures[run.run_name.function_name + "/" + run.run_name.args] =
-                    run.GetAdjustedCPUTime() * 1e3 / benchmark::GetTimeUnitMultiplier(run.time_unit);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
-
-double figure(const char* name, int total) {
-    const auto it = figures.find(std::string(name) + "/" + std::to_string(total));
-    return it == figures.end() ? 0.0 : it->second;
-}
-
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -376,8 +354,9 @@ int main(int argc, char* argv[]) {
     QTemporaryDir dir;
     workDir = &dir;
     benchmark::Initialize(&argc, argv);
-    Collect reporter;
+    Figures reporter(Figures::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto figure = [&reporter](const char* name, int total) { return reporter.ms(name, total); };
     const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
     std::printf("\nCPU ms per load, medians of 5; floor = open, key and read every column of every row\n");
     std::printf("%-8s %9s %9s %9s %10s %9s %10s %12s %9s\n", "records", "read", "floor", "rs open",
