@@ -1,5 +1,9 @@
 // Sets linked to the record the records window shows: link mode, the set made for a record, linking.
 #include "FormsFillTest.h"
+#include "windows/common/ClickLabel.h"
+#include "windows/records/Form1.h"
+
+#include <QAccessible>
 
 namespace {
 
@@ -13,6 +17,11 @@ struct Records {
     Q_DISABLE_COPY_MOVE(Records)
 };
 
+// A record whose description box shows its stored description.
+LinkedRecord record(int id, const QString& description) {
+    return LinkedRecord{id, description, description};
+}
+
 } // namespace
 
 class TestLinks : public QObject {
@@ -24,7 +33,7 @@ private slots:
     void viewLinkMakesASetForARecordWithout() {
         ProgramFolder folder;
         Records records;
-        records.shown = LinkedRecord{7, QStringLiteral("Bank")};
+        records.shown = record(7, QStringLiteral("Bank"));
         db::addSet(QStringLiteral("Other"), {}, {}, 3);
         db::addSet(QStringLiteral("Unlinked"));
         Form7* form = Form7::openLinked();
@@ -60,7 +69,7 @@ private slots:
     void viewLinkListsTheRecordsSets() {
         ProgramFolder folder;
         Records records;
-        records.shown = LinkedRecord{4, QStringLiteral("Mail")};
+        records.shown = record(4, QStringLiteral("Mail"));
         const int second = db::addSet(QStringLiteral("Second"), {}, {{1, QStringLiteral("two")}}, 4);
         db::addSet(QStringLiteral("Alpha"), {}, {}, 5);
         const int first = db::addSet(QStringLiteral("First"), {}, {{1, QStringLiteral("one")}}, 4);
@@ -83,7 +92,7 @@ private slots:
         ProgramFolder folder;
         ScopedDialogAnswers answers;
         Records records;
-        records.shown = LinkedRecord{4, QStringLiteral("Mail")};
+        records.shown = record(4, QStringLiteral("Mail"));
         db::addSet(QStringLiteral("Mine"), {}, {}, 4);
         const int passport = db::addSet(QStringLiteral("Passport"), {}, {}, 2);
         Form7* form = Form7::openLinked();
@@ -98,7 +107,7 @@ private slots:
         VERIFY_IN_STEP(form);
         user::choose(form->ComboTitle, QStringLiteral("Passport"));
         form->TextSearch->show();
-        records.shown = LinkedRecord{9, QStringLiteral("Kestrel Mail")};
+        records.shown = record(9, QStringLiteral("Kestrel Mail"));
         user::click(form->ImageAttchToAcct);
         QCOMPARE(db::set(passport).value(34).toInt(), 9);
         QVERIFY(form->PictureMsg->isVisible());
@@ -139,7 +148,7 @@ private slots:
         ProgramFolder folder;
         ScopedDialogAnswers answers;
         Records records;
-        records.shown = LinkedRecord{7, QStringLiteral("Bank")};
+        records.shown = record(7, QStringLiteral("Bank"));
         db::addSet(QStringLiteral("Zed"), {}, {}, 7);
         db::addSet(QStringLiteral("Apple"));
         Module1::ReadOnlyMode = true;
@@ -155,10 +164,73 @@ private slots:
         QVERIFY(db::set(db::idOf(QStringLiteral("Apple"))).value(34).isNull());
     }
 
+    // The message names the set and the record as they stand, whatever they hold.
+    void linkMessageShowsTheTextsAsTheyStand_data() {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("plain") << QStringLiteral("Passport") << QStringLiteral("Kestrel Mail");
+        QTest::newRow("markup") << QStringLiteral("<b>Bold</b> Bank") << QStringLiteral("<i>Mail</i> & more");
+        QTest::newRow("a picture") << QStringLiteral("<img src=\"/usr/share/pixmaps/debian-logo.png\">")
+                                   << QStringLiteral("<a href=\"x\">link</a>");
+    }
+    void linkMessageShowsTheTextsAsTheyStand() {
+        QFETCH(QString, title);
+        QFETCH(QString, description);
+        ProgramFolder folder;
+        Records records;
+        records.shown = record(9, description);
+        db::addSet(title);
+        Form7* form = user::openFormsFill();
+        QVERIFY(form);
+        form->ImageAttchToAcct->show();
+        user::click(form->ImageAttchToAcct);
+        QVERIFY(form->PictureMsg->isVisible());
+        const QString message = title + QStringLiteral(" Attached to ") + description;
+        QCOMPARE(form->LabelMsg->text(), message);
+        // What is read out is what is shown: the text itself, not what markup would make of it.
+        QCOMPARE(QAccessible::queryAccessibleInterface(form->LabelMsg)->text(QAccessible::Name), message);
+        for (QLabel* label : form->findChildren<QLabel*>())
+            if (label->text().contains(QLatin1Char('<')))
+                QVERIFY2(label->textFormat() == Qt::PlainText, qPrintable(label->objectName()));
+        // The title list and the title box show the title as it stands too.
+        QCOMPARE(form->ComboTitle->itemText(0), title);
+        QCOMPARE(form->ComboTitle->currentText(), title);
+    }
+
+    // Link Current Set names the record by its stored description, not by what was typed into the
+    // records window's description box without choosing.
+    void linkNamesTheRecordsStoredDescription() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        Form1* records = Form1::showAtRightEdge();
+        QVERIFY(records);
+        QVERIFY(QTest::qWaitForWindowActive(records));
+        user::choose(records->ComboDescription, QStringLiteral("Gmail"));
+        const int gmail = records->shownId();
+        QVERIFY(gmail != 0);
+        const int alpha = db::addSet(QStringLiteral("alpha"));
+        user::click(records->ImageAttach);
+        Form7* form = forms::find<Form7>();
+        QVERIFY(form && form->isVisible());
+        user::click(form->ImageRecEdit[2]); // Refresh: every set
+        user::choose(form->ComboTitle, QStringLiteral("alpha"));
+
+        // Typed into the records window's description box, nothing chosen.
+        records->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(records));
+        user::clickInto(records->ComboDescription);
+        QTest::keySequence(records->ComboDescription, QKeySequence::SelectAll);
+        QTest::keyClicks(records->ComboDescription, QStringLiteral("Typed XYZ"));
+        QCOMPARE(records->shownId(), gmail);
+        user::click(form->ImageAttchToAcct);
+        QCOMPARE(db::set(alpha).value(34).toInt(), gmail);
+        QCOMPARE(form->LabelMsg->text(), QStringLiteral("alpha Attached to Gmail"));
+    }
+
     void unloadLeavesLinkMode() {
         ProgramFolder folder;
         Records records;
-        records.shown = LinkedRecord{7, QStringLiteral("Bank")};
+        records.shown = record(7, QStringLiteral("Bank"));
         QVERIFY(Form7::openLinked());
         QVERIFY(Module1::FormFillLinked);
         QVERIFY(forms::unload<Form7>());

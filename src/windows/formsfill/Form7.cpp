@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "platform/DoEvents.h"
 #include "platform/Twips.h"
+#include "windows/common/Clipboard.h"
 #include "windows/common/Forms.h"
 #include "windows/common/FramePin.h"
 #include "windows/common/MsgBox.h"
@@ -280,9 +281,8 @@ void Form7::CommandCopyToClipB_Click(int index) {
     const QString text = TextFieldF[index]->toPlainText();
     if (text.isEmpty())
         return;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->clear();
-    clipboard->setText(text);
+    // Passport and social-security numbers: kept out of clipboard histories and cleared after a while.
+    Clipboard::instance()->copySecret(text);
 }
 
 // ---- New, Delete, Refresh, Rename
@@ -295,7 +295,7 @@ void Form7::newSet() {
         const std::optional<LinkedRecord> record = currentRecord();
         if (!record)
             return;
-        title = record->description;
+        title = record->boxText;
         link = record->id;
     } else {
         title = InputBox(QStringLiteral("Please Enter New Information Set Title"),

@@ -25,7 +25,8 @@ class QLabel;
 // The record the records window shows, as far as linking a set to it needs.
 struct LinkedRecord {
     int id = 0;
-    QString description;
+    QString description; // as stored
+    QString boxText;     // what its description box shows: the title of a set made for it
 };
 
 // Lists the sets by title, shows one at a time (its 16 labels and values) and writes an edit as soon as

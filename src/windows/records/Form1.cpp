@@ -34,7 +34,9 @@ void Form1::Form_Load() {
         Form1* form = forms::find<Form1>();
         if (!form || form->shownId() == 0)
             return std::nullopt;
-        return LinkedRecord{form->shownId(), form->ComboDescription->currentText()};
+        // Named by its stored description; a set made for it takes the text its box shows.
+        return LinkedRecord{form->shownId(), form->records()->shownDescription(),
+                            form->ComboDescription->currentText()};
     });
 
     if (Module1::ReadOnlyMode) {
