@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -154,8 +155,10 @@ inline Form7* openFormsFill() {
     if (!form)
         return nullptr;
     form->activateWindow();
-    if (!QTest::qWaitForWindowActive(form))
-        qWarning("the Forms Fill window did not become active");
+    if (!QTest::qWaitForWindowActive(form)) {
+        QTest::qFail("the Forms Fill window did not become active", __FILE__, __LINE__);
+        return nullptr;
+    }
     return form;
 }
 
@@ -189,6 +192,20 @@ inline void retype(QWidget* w, const QString& text) {
 
 inline void click(QWidget* w) {
     QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(w->width() / 2, w->height() / 2));
+}
+
+// A press and its release that arrive together, as a quick hand or xdotool gives them: the release is
+// already waiting while the press (and the change of focus it makes) is handled.
+inline void pressAndReleaseTogether(QWidget* w) {
+    QWidget* target = w;
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
+        target = edit->viewport();
+    const QPoint at(qMin(4, target->width() / 2), target->height() / 2);
+    QCoreApplication::postEvent(target,
+                                new QMouseEvent(QEvent::MouseButtonRelease, at, target->mapToGlobal(at),
+                                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+    QTest::mousePress(target, Qt::LeftButton, {}, at);
+    QCoreApplication::processEvents();
 }
 
 // Opens the list of a combo box and clicks entry index.

@@ -3,8 +3,11 @@
 #include "platform/Twips.h"
 #include "support/DatabaseFiles.h"
 #include "support/ReadOnlyFolder.h"
+#include "windows/common/Clipboard.h"
 
 #include <QAccessible>
+#include <QMimeData>
+#include <QScopeGuard>
 
 class TestForm7 : public QObject {
     Q_OBJECT
@@ -133,6 +136,7 @@ private slots:
         ProgramFolder folder;
         ScopedDialogAnswers answers;
         const Three t = addThree();
+        const QMap<int, QVariantList> before = db::rows();
         Form7* form = user::openFormsFill();
         QVERIFY(form);
         // Typed into the first set, not yet left.
@@ -178,39 +182,77 @@ private slots:
         QCOMPARE(form->ComboTitle->currentText(), shownAfter);
         VERIFY_IN_STEP(form);
 
-        // What was typed before the change is in Bank, unless Bank went.
-        if (path != QLatin1String("delete")) {
-            const QString before = path == QLatin1String("wrap") ? QStringLiteral("typed in Bank!")
-                                                                 : QStringLiteral("typed in Bank");
+        // Every set as it must be stored now: what was typed before the change is in Bank (unless Bank
+        // went), and no other set took anything.
+        QMap<int, QVariantList> expected = before;
+        const auto setValue = [&expected](int id, int row, const QString& text) {
+            expected[id][2 * row + 1] = text;
+        };
+        if (path == QLatin1String("delete")) {
+            expected.remove(t.bank);
+        } else {
+            setValue(t.bank, 2,
+                     path == QLatin1String("wrap") ? QStringLiteral("typed in Bank!")
+                                                   : QStringLiteral("typed in Bank"));
             if (path == QLatin1String("next"))
-                QCOMPARE(db::value(t.home, 2).toString(), QStringLiteral("!"));
-            const int bank = path == QLatin1String("rename") ? db::idOf(QStringLiteral("Zulu")) : t.bank;
-            QCOMPARE(db::value(bank, 2).toString(), before);
+                setValue(t.home, 2, QStringLiteral("!"));
+            if (path == QLatin1String("rename"))
+                expected[t.bank][1] = QStringLiteral("Zulu");
         }
+        if (path == QLatin1String("new")) {
+            const int cabin = db::idOf(QStringLiteral("Cabin"));
+            QVERIFY(cabin != 0);
+            expected.insert(cabin, db::set(cabin));
+            for (int c = 2; c <= 33; ++c)
+                QVERIFY2(expected[cabin].value(c).isNull(), qPrintable(QString::number(c)));
+        }
+        QCOMPARE(db::rows(), expected);
+
         user::retype(form->TextFieldF[5], QStringLiteral("edit"));
         user::clickInto(form->TextFieldF[6]);
         const int shown = db::idOf(shownAfter);
         QCOMPARE(form->sets.shownId(), shown);
-        QCOMPARE(db::value(shown, 4).toString(), QStringLiteral("edit"));
-        for (auto [id, row] : db::rows().asKeyValueRange())
-            if (id != shown)
-                QVERIFY2(row.value(2 * 4 + 1).isNull(), qPrintable(row.value(1).toString()));
+        setValue(shown, 4, QStringLiteral("edit"));
+        QCOMPARE(db::rows(), expected);
         VERIFY_IN_STEP(form);
     }
 
+    // Typing into the title box chooses no set and changes no data: leaving it, whatever it holds, the
+    // set shown stays shown and named; only Enter on a title or a pick from the list chooses.
+    void typingATitleChangesNoData_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("enter");
+        QTest::newRow("no title like it, Enter") << QStringLiteral("Nothing like it") << true;
+        QTest::newRow("no title like it, left") << QStringLiteral("Nothing like it") << false;
+        QTest::newRow("the start of a title, left") << QStringLiteral("Wo") << false;
+        QTest::newRow("a whole title, left") << QStringLiteral("Work") << false;
+        QTest::newRow("a whole title in other letters, left") << QStringLiteral("home") << false;
+    }
     void typingATitleChangesNoData() {
+        QFETCH(QString, typed);
+        QFETCH(bool, enter);
         ProgramFolder folder;
-        addThree();
+        const Three t = addThree();
         Form7* form = user::openFormsFill();
         QVERIFY(form);
         const auto before = db::rows();
         user::clickInto(form->ComboTitle);
         QTest::keySequence(form->ComboTitle, QKeySequence::SelectAll);
-        QTest::keyClicks(form->ComboTitle, QStringLiteral("Nothing like it"));
-        QTest::keyClick(form->ComboTitle, Qt::Key_Return);
+        QTest::keyClicks(form->ComboTitle, typed);
+        if (enter)
+            QTest::keyClick(form->ComboTitle, Qt::Key_Return);
         user::clickInto(form->TextFieldF[2]);
         QCOMPARE(db::rows(), before);
         QCOMPARE(form->sets.titles(), db::titles());
+        QCOMPARE(form->sets.shownId(), t.bank);
+        QCOMPARE(form->TextFieldF[2]->toPlainText(), QStringLiteral("NO93"));
+        QCOMPARE(form->ComboTitle->currentText(), QStringLiteral("Bank"));
+        VERIFY_IN_STEP(form);
+        user::retype(form->TextFieldF[2], QStringLiteral("NO94"));
+        user::clickInto(form->TextFieldF[3]);
+        QCOMPARE(db::value(t.bank, 1).toString(), QStringLiteral("NO94"));
+        QCOMPARE(db::value(t.work, 1).toString(), QStringLiteral("Acme"));
+        QCOMPARE(db::value(t.home, 1).toString(), QStringLiteral("Oslo"));
     }
 
     void newSet_data() {
@@ -374,7 +416,8 @@ private slots:
         user::retype(form->TextLabelFieldF[3], QString(51, QLatin1Char('x')));
         answers.setNextAnswer(vbOK);
         user::clickInto(form->TextFieldF[2]);
-        QCOMPARE(answers.shown().size(), 1);
+        // Said once the change of focus is over.
+        QTRY_COMPARE(answers.shown().size(), 1);
         QCOMPARE(answers.shown().first().text, data::ErrorText::FieldTooSmall);
         QCOMPARE(db::label(id, 1).toString(), QStringLiteral("Driver's Lic No."));
         QVERIFY(db::label(id, 2).isNull());
@@ -399,22 +442,53 @@ private slots:
         QCOMPARE(form->TextFieldF[2]->toPlainText(), huge);
     }
 
+    // A value is copied as a secret (passport and social-security numbers): marked for clipboard
+    // managers and cleared after the delay, unless the user copied something else meanwhile. The click
+    // counts also when its press and release come together right after typing.
+    void copyButtons_data() {
+        QTest::addColumn<bool>("together");
+        QTest::newRow("a click") << false;
+        QTest::newRow("press and release together") << true;
+    }
     void copyButtons() {
+        QFETCH(bool, together);
         ProgramFolder folder;
         db::addSet(QStringLiteral("Me"), {},
                    {{1, QStringLiteral("Ann-Marie O'Neil")}, {3, QStringLiteral("+47 22")}});
+        Clipboard* service = Clipboard::instance();
+        const auto delay = service->clearDelay();
+        service->setClearDelay(std::chrono::milliseconds(300));
+        const auto restore = qScopeGuard([&] { service->setClearDelay(delay); });
         Form7* form = user::openFormsFill();
         QVERIFY(form);
+        const auto press = [together](QWidget* w) {
+            if (together)
+                user::pressAndReleaseTogether(w);
+            else
+                user::click(w);
+        };
         QClipboard* clipboard = QGuiApplication::clipboard();
         clipboard->setText(QStringLiteral("before"));
-        user::click(form->CommandCopyToClipB[4]);
-        QCOMPARE(clipboard->text(), QStringLiteral("+47 22"));
-        user::click(form->CommandCopyToClipB[3]); // empty: the clipboard keeps its text
-        QCOMPARE(clipboard->text(), QStringLiteral("+47 22"));
-        // What the box shows is copied, saved or not.
+        press(form->CommandCopyToClipB[4]);
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("+47 22"));
+        QCOMPARE(clipboard->mimeData()->data(Clipboard::SecretHintFormat), QByteArrayLiteral("secret"));
+        QTRY_COMPARE(clipboard->text(), QString());
+
+        clipboard->setText(QStringLiteral("kept"));
+        press(form->CommandCopyToClipB[3]); // empty: the clipboard keeps its text
+        QTest::qWait(50);
+        QCOMPARE(clipboard->text(), QStringLiteral("kept"));
+
+        // What the box shows is copied, saved or not, straight after the typing.
         user::append(form->TextFieldF[2], QStringLiteral(" Jr"));
-        user::click(form->CommandCopyToClipB[2]);
-        QCOMPARE(clipboard->text(), QStringLiteral("Ann-Marie O'Neil Jr"));
+        press(form->CommandCopyToClipB[2]);
+        QTRY_COMPARE(clipboard->text(), QStringLiteral("Ann-Marie O'Neil Jr"));
+        QCOMPARE(db::value(db::idOf(QStringLiteral("Me")), 1).toString(),
+                 QStringLiteral("Ann-Marie O'Neil Jr"));
+        // Copied over by the user before the delay ends: that stays.
+        clipboard->setText(QStringLiteral("the user's"));
+        QTRY_VERIFY(!service->clearPending());
+        QCOMPARE(clipboard->text(), QStringLiteral("the user's"));
     }
 
     void everyControlHasAnAccessibleName() {
@@ -499,6 +573,7 @@ private slots:
         user::retype(form->TextFieldF[2], QStringLiteral("Bergen"));
         answers.setNextAnswer(vbOK);
         user::clickInto(form->TextFieldF[3]);
+        QTRY_COMPARE(answers.shown().size(), 1);
         QCOMPARE(answers.shown().last().text, data::ErrorText::ReadOnly);
         answers.setNextInput(QStringLiteral("Two"));
         answers.setNextAnswer(vbOK);

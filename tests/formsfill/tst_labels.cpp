@@ -38,7 +38,19 @@ private slots:
         QVERIFY(entries(form->ComboLblList).contains(QStringLiteral("Driver's Lic No.")));
     }
 
+    // The pop-up opens over the box with the label selected; what is typed replaces it, the label box
+    // follows letter by letter, and exactly what was typed is stored (no entry completes it).
+    void popUpOverALabelBox_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("the start of an entry") << QStringLiteral("Co");
+        QTest::newRow("the start of a longer entry") << QStringLiteral("Email");
+        QTest::newRow("no entry like it") << QStringLiteral("surname");
+        QTest::newRow("an entry as it stands") << QStringLiteral("City");
+        QTest::newRow("an entry in other letters") << QStringLiteral("city");
+        QTest::newRow("markup") << QStringLiteral("<b>Visa</b>");
+    }
     void popUpOverALabelBox() {
+        QFETCH(QString, typed);
         ProgramFolder folder;
         const int id = db::addSet(QStringLiteral("Me"), {{2, QStringLiteral("Last Name")}});
         Form7* form = user::openFormsFill();
@@ -53,18 +65,59 @@ private slots:
         QCOMPARE(form->ComboPopLblList->currentText(), QStringLiteral("Last Name"));
         QCOMPARE(form->ComboPopLblList->lineEdit()->selectedText(), QStringLiteral("Last Name"));
 
-        // Typing replaces the text, and the label box follows letter by letter (completion included).
-        QTest::keyClick(form->ComboPopLblList, Qt::Key_S);
-        QVERIFY(label->text().startsWith(QLatin1Char('s'), Qt::CaseInsensitive));
-        QCOMPARE(label->text(), form->ComboPopLblList->currentText());
-        QTest::keyClicks(form->ComboPopLblList, QStringLiteral("urname"));
-        QCOMPARE(label->text(), form->ComboPopLblList->currentText());
-        QVERIFY(label->text().startsWith(QStringLiteral("surname"), Qt::CaseInsensitive));
+        for (int n = 1; n <= typed.size(); ++n) {
+            QTest::keyClicks(form->ComboPopLblList, typed.mid(n - 1, 1));
+            QCOMPARE(form->ComboPopLblList->currentText(), typed.left(n));
+            QCOMPARE(label->text(), typed.left(n));
+        }
         // Leaving the pop-up for a value box stores the label and hides the pop-up.
-        const QString typed = label->text();
         user::clickInto(form->TextFieldF[5]);
         QVERIFY(!form->ComboPopLblList->isVisible());
+        QCOMPARE(label->text(), typed);
         QCOMPARE(db::label(id, 2).toString(), typed);
+    }
+
+    // With the pop-up open over one box, a click on another moves it there with that box's text (or the
+    // text it held) selected, so what is typed next replaces it.
+    void popUpMovedToAnotherBoxReplaces_data() {
+        QTest::addColumn<bool>("together");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("a click on an empty box") << false << QString();
+        QTest::newRow("press and release together on an empty box") << true << QString();
+        QTest::newRow("a click on a box with a label") << false << QStringLiteral("Work Phone");
+        QTest::newRow("press and release together on a box with a label")
+            << true << QStringLiteral("Work Phone");
+    }
+    void popUpMovedToAnotherBoxReplaces() {
+        QFETCH(bool, together);
+        QFETCH(QString, held);
+        ProgramFolder folder;
+        QMap<int, QString> labels;
+        if (!held.isEmpty())
+            labels.insert(3, held);
+        const int id = db::addSet(QStringLiteral("Me"), labels);
+        Form7* form = user::openFormsFill();
+        QVERIFY(form);
+        user::click(form->TextLabelFieldF[3]);
+        user::choose(form->ComboPopLblList, QStringLiteral("City"));
+        QVERIFY(form->ComboPopLblList->isVisible());
+        QCOMPARE(form->TextLabelFieldF[3]->text(), QStringLiteral("City"));
+
+        if (together)
+            user::pressAndReleaseTogether(form->TextLabelFieldF[4]);
+        else
+            user::click(form->TextLabelFieldF[4]);
+        QTRY_COMPARE(form->pLblIndex, 4);
+        QVERIFY(form->ComboPopLblList->hasFocus());
+        QCOMPARE(form->ComboPopLblList->geometry().topLeft(), form->TextLabelFieldF[4]->geometry().topLeft());
+        QCOMPARE(form->ComboPopLblList->lineEdit()->selectedText(),
+                 held.isEmpty() ? QStringLiteral("City") : held);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Zi"));
+        QCOMPARE(form->TextLabelFieldF[4]->text(), QStringLiteral("Zi"));
+        user::clickInto(form->TextFieldF[2]);
+        QCOMPARE(db::label(id, 2).toString(), QStringLiteral("City"));
+        QCOMPARE(db::label(id, 3).toString(), QStringLiteral("Zi"));
+        QCOMPARE(form->TextLabelFieldF[3]->text(), QStringLiteral("City"));
     }
 
     void pickedLabelIsStoredAtOnce() {

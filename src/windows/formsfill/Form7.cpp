@@ -7,24 +7,42 @@
 #include "windows/common/Clipboard.h"
 #include "windows/common/Forms.h"
 #include "windows/common/FramePin.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScreenPlacement.h"
 #include "windows/formsfill/Form7Helpers.h"
 
-#include <QClipboard>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QFrame>
-#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 using data::DbError;
 using form7::skipping;
+using form7::stillOpen;
+using form7::yieldEvents;
 using platform::doEvents;
+
+namespace {
+
+// The title box shows the title of the set shown (entry) again, its entry selected.
+void settleTitleBox(QComboBox* box, int entry) {
+    if (entry < 0)
+        return;
+    if (box->currentIndex() != entry)
+        box->setCurrentIndex(entry);
+    const QString title = box->itemText(entry);
+    if (box->currentText() != title)
+        box->setEditText(title);
+}
+
+} // namespace
 
 // ---- Opening and placement
 
@@ -43,22 +61,37 @@ Form7* Form7::showWindow() {
     return form;
 }
 
+bool form7::stillOpen(const QPointer<Form7>& form) {
+    return form && forms::find<Form7>() == form;
+}
+
+bool form7::yieldEvents(Form7* form) {
+    const QPointer<Form7> kept(form);
+    doEvents();
+    return stillOpen(kept);
+}
+
 // ---- Load and closing
 
 void Form7::loadSteps() {
+    // The events let run here may close this window (the launcher, Exit); then it stops untouched.
+    const QPointer<Form7> self(this);
     paintRamps();
     if (cnF.State() == data::Connection::adStateOpen)
         cnF.Close();
     cnF.Open(Module1::connectionString(), QString(), QString(), -1);
     prsFLoad();
-    doEvents();
+    if (!stillOpen(self) || !yieldEvents(this))
+        return;
     pLoadLblsList();
-    doEvents();
+    if (!yieldEvents(this))
+        return;
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setAttribute(Qt::WA_ShowWithoutActivating, true);
     FramePin::placeOnce(this, [](const QMargins& frame) { return rightEdgeFrame(frame); });
     show();
-    doEvents();
+    if (!yieldEvents(this))
+        return;
     if (Module1::ReadOnlyMode)
         lockForReadOnly();
 }
@@ -79,9 +112,12 @@ void Form7::Form_Load() {
         loadSteps();
     } catch (const DbError& e) {
         // A window that could not get its sets (or make the set a record asked for) does not open.
+        const QPointer<Form7> self(this);
         MsgBox(e.description());
+        if (!self)
+            return;
         sets.close();
-        forms::drop<Form7>();
+        forms::drop(self);
     }
 }
 
@@ -113,8 +149,8 @@ void Form7::prsFLoad() {
     }
     sets.open(cnF, record ? std::optional<int>(record->id) : std::nullopt);
     if (record && !hasSets()) {
-        doEvents();
-        newSet();
+        if (yieldEvents(this))
+            newSet();
         return;
     }
     if (!hasSets()) {
@@ -127,7 +163,7 @@ void Form7::prsFLoad() {
     pFillTitleList();
     pShowLbls();
     pShowFlds();
-    doEvents();
+    (void)yieldEvents(this);
 }
 
 void Form7::pFillTitleList() {
@@ -194,15 +230,16 @@ void Form7::PSaveLbls() {
 }
 
 void Form7::reportSave(QString& lastSaid, const QString& error) {
-    doEvents();
     // Each leaving of a box tries again; the same refusal for the same set is said once.
     const QString said =
         error.isEmpty() ? QString() : QString::number(sets.shownId()) + QLatin1Char(':') + error;
     if (said == lastSaid)
         return;
     lastSaid = said;
+    // Said once the change of focus that saved is over: no events may run inside it, or the click or
+    // key that follows would be handled there, out of its order, and lost.
     if (!error.isEmpty())
-        MsgBox(error);
+        QTimer::singleShot(0, QCoreApplication::instance(), handlers::guarded([error] { MsgBox(error); }));
 }
 
 void Form7::saveShownEdits() {
@@ -224,7 +261,10 @@ void Form7::ComboTitle_Click(int index) {
         pShowLbls();
         pShowFlds();
     } catch (const DbError& e) {
+        const QPointer<Form7> self(this);
         MsgBox(e.description());
+        if (!stillOpen(self))
+            return;
     }
     // Whatever happened, the title entry selected is the set shown.
     ComboTitle->setCurrentIndex(sets.shownEntry());
@@ -240,6 +280,14 @@ bool Form7::eventFilter(QObject* watched, QEvent* event) {
     // A window being hidden or dropped moves the focus away without the user leaving a box.
     if (testAttribute(Qt::WA_WState_Hidden) || !isVisible())
         return Form::eventFilter(watched, event);
+    if (watched == ComboTitle) {
+        // Leaving the title box chooses no set: Qt's box would take a title typed there in full for a
+        // choice, so what was typed gives way to the title of the set shown first (the box's own list
+        // taking the focus is part of choosing).
+        if (type == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+            settleTitleBox(ComboTitle, sets.shownEntry());
+        return Form::eventFilter(watched, event);
+    }
     if (watched == ComboPopLblList) {
         // Leaving the pop-up stores the label it wrote; opening its own list is no leaving.
         if (type == QEvent::FocusOut && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason &&
@@ -298,15 +346,17 @@ void Form7::newSet() {
         title = record->boxText;
         link = record->id;
     } else {
+        const QPointer<Form7> self(this);
         title = InputBox(QStringLiteral("Please Enter New Information Set Title"),
                          QStringLiteral("Information Set"), QString());
-        if (title.isEmpty())
+        if (!stillOpen(self) || title.isEmpty())
             return;
         // The answer came back with the focus; what the boxes held is stored with the set they showed.
         saveShownEdits();
     }
     sets.add(title, link);
-    doEvents();
+    if (!yieldEvents(this))
+        return;
     pFillTitleList();
     ComboTitle->setEditText(title);
     pClearFlds();
@@ -321,11 +371,14 @@ void Form7::deleteSet() {
         return;
     // The question names the set that goes, whatever was typed into the title box.
     const QString title = sets.shownValue(InfoSets::TitleColumn).toString();
+    const QPointer<Form7> self(this);
     if (MsgBox(QStringLiteral("Are you sure you want to Delete ") + title + QStringLiteral("?"), vbYesNo,
-               vbCritical) == vbNo)
+               vbCritical) == vbNo ||
+        !stillOpen(self))
         return;
     sets.removeShown();
-    doEvents();
+    if (!yieldEvents(this))
+        return;
     platform::Sleep(100);
     if (!hasSets()) {
         ComboTitle->clear();
@@ -337,7 +390,7 @@ void Form7::deleteSet() {
         pShowLbls();
         pShowFlds();
     }
-    doEvents();
+    (void)yieldEvents(this);
 }
 
 void Form7::ImageRecEdit_Click(int index) {
@@ -361,27 +414,32 @@ void Form7::ImageRecEdit_Click(int index) {
             break;
         }
     } catch (const DbError& e) {
+        const QPointer<Form7> self(this);
         MsgBox(e.description());
-        skipping([this] { prsFLoad(); });
+        if (stillOpen(self))
+            skipping([this] { prsFLoad(); });
     }
 }
 
 void Form7::ImageRename_Click() {
     if (!hasSets())
         return;
+    const QPointer<Form7> self(this);
     const QString title = InputBox(QStringLiteral("Please Enter New Title Name"),
                                    QStringLiteral("Rename Title"), ComboTitle->currentText());
-    if (title.isEmpty())
+    if (!stillOpen(self) || title.isEmpty())
         return;
     try {
         saveShownEdits();
         sets.rename(title);
-        doEvents();
+        if (!yieldEvents(this))
+            return;
         pFillTitleList();
         ComboTitle->setEditText(title);
     } catch (const DbError& e) {
         MsgBox(e.description());
-        pFillTitleList();
+        if (stillOpen(self))
+            pFillTitleList();
     }
 }
 

@@ -1,6 +1,5 @@
 #include "app/Module1.h"
 #include "data/DbError.h"
-#include "platform/DoEvents.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/formsfill/Form7.h"
@@ -14,7 +13,8 @@
 using data::DbError;
 using data::Recordset;
 using form7::skipping;
-using platform::doEvents;
+using form7::stillOpen;
+using form7::yieldEvents;
 
 namespace {
 
@@ -56,7 +56,8 @@ void Form7::TextLabelFieldF_Click(int index) {
     ComboPopLblList->lineEdit()->setAccessibleName(label->accessibleName());
     ComboPopLblList->show();
     ComboPopLblList->raise();
-    doEvents();
+    if (!yieldEvents(this))
+        return;
     if (!label->text().isEmpty())
         ComboPopLblList->setEditText(label->text());
     ComboPopLblList->setFocus(Qt::MouseFocusReason);
@@ -97,7 +98,8 @@ void Form7::ImageLblsListEdit_Click(int index) {
                 rsFLbls->CancelUpdate();
                 throw;
             }
-            doEvents();
+            if (!yieldEvents(this))
+                return;
             pLoadLblsList();
         } else if (index == 1) {
             const int entry = ComboLblList->currentIndex();
@@ -108,9 +110,11 @@ void Form7::ImageLblsListEdit_Click(int index) {
             if (!rsFLbls)
                 throw DbError(DbError::Kind::Usage, data::ErrorText::ObjectClosed);
             rsFLbls->setAbsolutePosition(entry + 1);
+            const QPointer<Form7> self(this);
             if (MsgBox(QStringLiteral("Delete ") + ComboLblList->itemText(entry) +
                            QStringLiteral(" from the List?"),
-                       vbYesNo) == vbNo)
+                       vbYesNo) == vbNo ||
+                !stillOpen(self))
                 return;
             ComboLblList->setText(QString());
             rsFLbls->Delete(Recordset::adAffectCurrent);
@@ -118,7 +122,9 @@ void Form7::ImageLblsListEdit_Click(int index) {
             pLoadLblsList();
         }
     } catch (const DbError& e) {
+        const QPointer<Form7> self(this);
         MsgBox(e.description());
-        skipping([this] { pLoadLblsList(); });
+        if (stillOpen(self))
+            skipping([this] { pLoadLblsList(); });
     }
 }

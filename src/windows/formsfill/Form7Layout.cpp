@@ -1,5 +1,6 @@
 #include "platform/Twips.h"
 #include "windows/common/GreyRamp.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/formsfill/Form7.h"
@@ -42,6 +43,12 @@ QPushButton* graphicalButton(QWidget* parent, const QString& name, const QString
     return b;
 }
 
+// A handler of a control array's elements (the element's index first, the signal's arguments ignored),
+// its errors kept as guarded() keeps them.
+template <class F> auto guardedElement(F handler) {
+    return [handler](int index, auto&&...) { handlers::guarded(handler)(index); };
+}
+
 void paintBase(QWidget* w, const QColor& colour) {
     QPalette p = w->palette();
     p.setColor(QPalette::Base, colour);
@@ -77,29 +84,35 @@ Form7::Form7()
     buildLabelsPanel();
     buildMessagePanel();
 
-    ImageRecEdit.connect(&ClickLabel::clicked, [this](int index) { ImageRecEdit_Click(index); });
-    connect(ImageRename, &ClickLabel::clicked, this, &Form7::ImageRename_Click);
-    connect(ImageMenu, &ClickLabel::clicked, this, &Form7::ImageMenu_Click);
-    connect(ImageAttchToAcct, &ClickLabel::clicked, this, &Form7::ImageAttchToAcct_Click);
-    connect(ImageMoveNext, &ClickLabel::clicked, this, &Form7::ImageMoveNext_Click);
-    connect(TextSearch, &QLineEdit::textChanged, this, &Form7::TextSearch_Change);
-    connect(ComboTitle, &QComboBox::activated, this, &Form7::ComboTitle_Click);
-    CommandCopyToClipB.connect(&QPushButton::clicked, [this](int index) { CommandCopyToClipB_Click(index); });
-    connect(ComboPopLblList, &QComboBox::editTextChanged, this, &Form7::ComboPopLblList_Change);
-    connect(ComboPopLblList, &QComboBox::activated, this, [this] {
-        ComboPopLblList_Change();
-        // A label picked from the list is stored at once, not only when a label box is next left.
-        if (hasSets())
-            PSaveLbls();
-    });
-    connect(CmdRemCancel, &QPushButton::clicked, this, &Form7::CmdRemCancel_Click);
-    ImageLblsListEdit.connect(&ClickLabel::clicked, [this](int index) { ImageLblsListEdit_Click(index); });
-    connect(CommandMsgClose, &QPushButton::clicked, this, &Form7::CommandMsgClose_Click);
-    connect(Label2, &ClickLabel::clicked, this, &Form7::ImageHelp_Click);
-    connect(ImageHelp, &ClickLabel::clicked, this, &Form7::ImageHelp_Click);
-    connect(
-        picToolBar, &ClickLabel::mouseMove, this,
-        [this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) { picToolBar_MouseMove(x, y); });
+    using handlers::guarded;
+    ImageRecEdit.connect(&ClickLabel::clicked,
+                         guardedElement([this](int index) { ImageRecEdit_Click(index); }));
+    connect(ImageRename, &ClickLabel::clicked, this, guarded(this, &Form7::ImageRename_Click));
+    connect(ImageMenu, &ClickLabel::clicked, this, guarded(this, &Form7::ImageMenu_Click));
+    connect(ImageAttchToAcct, &ClickLabel::clicked, this, guarded(this, &Form7::ImageAttchToAcct_Click));
+    connect(ImageMoveNext, &ClickLabel::clicked, this, guarded(this, &Form7::ImageMoveNext_Click));
+    connect(TextSearch, &QLineEdit::textChanged, this, guarded(this, &Form7::TextSearch_Change));
+    connect(ComboTitle, &QComboBox::activated, this, guarded(this, &Form7::ComboTitle_Click));
+    CommandCopyToClipB.connect(&QPushButton::clicked,
+                               guardedElement([this](int index) { CommandCopyToClipB_Click(index); }));
+    connect(ComboPopLblList, &QComboBox::editTextChanged, this,
+            guarded(this, &Form7::ComboPopLblList_Change));
+    connect(ComboPopLblList, &QComboBox::activated, this, guarded([this] {
+                ComboPopLblList_Change();
+                // A label picked from the list is stored at once, not only when a label box is next left.
+                if (hasSets())
+                    PSaveLbls();
+            }));
+    connect(CmdRemCancel, &QPushButton::clicked, this, guarded(this, &Form7::CmdRemCancel_Click));
+    ImageLblsListEdit.connect(&ClickLabel::clicked,
+                              guardedElement([this](int index) { ImageLblsListEdit_Click(index); }));
+    connect(CommandMsgClose, &QPushButton::clicked, this, guarded(this, &Form7::CommandMsgClose_Click));
+    connect(Label2, &ClickLabel::clicked, this, guarded(this, &Form7::ImageHelp_Click));
+    connect(ImageHelp, &ClickLabel::clicked, this, guarded(this, &Form7::ImageHelp_Click));
+    connect(picToolBar, &ClickLabel::mouseMove, this,
+            guarded([this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) {
+                picToolBar_MouseMove(x, y);
+            }));
 }
 
 Form7::~Form7() {
@@ -111,6 +124,7 @@ Form7::~Form7() {
             t->removeEventFilter(this);
     }
     ComboPopLblList->removeEventFilter(this);
+    ComboTitle->removeEventFilter(this);
 }
 
 void Form7::buildToolbar() {
@@ -177,6 +191,7 @@ void Form7::buildBody() {
     LabelTitle->setBuddy(ComboTitle);
     ComboTitle->setAccessibleName(LabelTitle->text());
     ComboTitle->lineEdit()->setAccessibleName(LabelTitle->text());
+    ComboTitle->installEventFilter(this);
 
     ImageRename =
         image(this, QStringLiteral("ImageRename"), QStringLiteral("rename"), QStringLiteral("Rename"));
@@ -229,7 +244,7 @@ void Form7::buildBody() {
         if (i - InfoSets::FirstIndex < designLabels.size())
             label->setText(designLabels[i - InfoSets::FirstIndex]);
         nameValueBox(i);
-        connect(label, &QLineEdit::textChanged, this, [this, i] { nameValueBox(i); });
+        connect(label, &QLineEdit::textChanged, this, handlers::guarded([this, i] { nameValueBox(i); }));
         label->installEventFilter(this);
         value->installEventFilter(this);
         label->show();
@@ -241,6 +256,8 @@ void Form7::buildBody() {
     ComboPopLblList->setObjectName(QStringLiteral("ComboPopLblList"));
     ComboPopLblList->setEditable(true);
     ComboPopLblList->setInsertPolicy(QComboBox::NoInsert);
+    // The label follows what is typed, letter by letter: no entry completes it.
+    ComboPopLblList->setCompleter(nullptr);
     ComboPopLblList->setAccessibleName(QStringLiteral("Labels List"));
     ComboPopLblList->lineEdit()->setAccessibleName(QStringLiteral("Labels List"));
     paintBase(ComboPopLblList, Qt::white);
