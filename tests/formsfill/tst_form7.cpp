@@ -7,7 +7,9 @@
 
 #include <QAccessible>
 #include <QMimeData>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QTimer>
 
 class TestForm7 : public QObject {
     Q_OBJECT
@@ -625,6 +627,58 @@ private slots:
         const QRect frame = form->frameGeometry();
         QVERIFY(qAbs((screen.right() - frame.right()) * tpp - 100) <= tpp);
         QVERIFY(qAbs(frame.center().y() - screen.center().y()) <= 1);
+    }
+
+    // The window closed (and deleted) by events that run in the middle of a step, as a click on the
+    // launcher or Exit can: the step stops without touching it.
+    void closedDuringAStepStopsCleanly_data() {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("New") << QStringLiteral("new");
+        QTest::newRow("Delete") << QStringLiteral("delete");
+        QTest::newRow("Rename") << QStringLiteral("rename");
+        QTest::newRow("Refresh") << QStringLiteral("refresh");
+        QTest::newRow("New in the labels list") << QStringLiteral("labels new");
+    }
+    void closedDuringAStepStopsCleanly() {
+        QFETCH(QString, step);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        addThree();
+        const QPointer<Form7> form = user::openFormsFill();
+        QVERIFY(form);
+        if (step == QLatin1String("labels new")) {
+            user::click(form->ImageMenu);
+            user::typeInto(form->ComboLblList->edit(), QStringLiteral("Visa No"));
+        }
+        // Runs at the first chance events get: inside the step.
+        QTimer::singleShot(0, [] { forms::dropAll(); });
+        if (step == QLatin1String("new")) {
+            answers.setNextInput(QStringLiteral("Cabin"));
+            user::click(form->ImageRecEdit[0]);
+        } else if (step == QLatin1String("delete")) {
+            answers.setNextAnswer(vbYes);
+            user::click(form->ImageRecEdit[1]);
+        } else if (step == QLatin1String("rename")) {
+            answers.setNextInput(QStringLiteral("Zulu"));
+            user::click(form->ImageRename);
+        } else if (step == QLatin1String("refresh")) {
+            user::click(form->ImageRecEdit[2]);
+        } else {
+            user::click(form->ImageLblsListEdit[0]);
+        }
+        QVERIFY2(!form, "the window was not closed in the middle of the step");
+        QVERIFY(!forms::isLoaded<Form7>());
+        // What the step had written before stays written.
+        if (step == QLatin1String("new"))
+            QVERIFY(db::idOf(QStringLiteral("Cabin")) != 0);
+        if (step == QLatin1String("delete"))
+            QCOMPARE(db::titles(), (QStringList{QStringLiteral("Home"), QStringLiteral("Work")}));
+        if (step == QLatin1String("rename"))
+            QVERIFY(db::idOf(QStringLiteral("Zulu")) != 0);
+        if (step == QLatin1String("labels new"))
+            QVERIFY(db::labelTexts().contains(QStringLiteral("Visa No")));
+        // And the program goes on: the window opens again.
+        QVERIFY(user::openFormsFill());
     }
 
     void closingClosesTheConnection() {
