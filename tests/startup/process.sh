@@ -46,17 +46,26 @@ if [ "$user" = 0 ]; then
     user=65534
 fi
 
-# The first start writes the database and then waits in its welcome window.
-env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" \
-    QT_QPA_PLATFORM=offscreen PELMORA_DB_PASSWORD=process-key \
-    "${as[@]}" "$work/app/PelmoraExp" >"$work/program.log" 2>&1 &
-app=$!
-poll 60 test -s "$work/app/Pelmora.mdb" || fail "the program did not write its database"
+start() {
+    env -i PATH="$PATH" HOME="$work" XDG_RUNTIME_DIR="$work/runtime" XDG_DATA_HOME="$work/data" \
+        QT_QPA_PLATFORM=offscreen PELMORA_DB_PASSWORD=process-key \
+        "${as[@]}" "$work/app/PelmoraExp" >>"$work/program.log" 2>&1 &
+    app=$!
+}
+# The first start writes the database before its welcome window, which no one answers here: the
+# program ends there. The second start finds the database and runs on, its launcher shown.
+start
+poll 60 test -s "$work/app/Pelmora.mdb" || fail "the first start did not write the database"
+wait "$app" 2>/dev/null || true
+find "$work/runtime" -type s -delete # the first start's, left as it ended
+start
+listening() { [ -n "$(find "$work/runtime" -type s)" ]; }
+poll 60 listening || fail "the second start did not come up"
 kill -0 "$app" || fail "the program ended"
 [ "$(awk '/^Uid:/ {print $2}' "/proc/$app/status")" = "$user" ] || fail "the program does not run as user $user"
 
 limit=$(awk '/^Max core file size/ {print $5, $6}' "/proc/$app/limits")
 [ "$limit" = "0 0" ] || fail "core files may be written (limit '$limit')"
-owner=$(stat -c %u "/proc/$app")
-[ "$owner" = 0 ] || fail "the program can be dumped (its /proc entry belongs to $owner)"
+owner=$(stat -c %u "/proc/$app/status")
+[ "$owner" = 0 ] || fail "the program can be dumped (its /proc files belong to $owner)"
 echo "PASS"
