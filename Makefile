@@ -49,6 +49,10 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_criteria
 	mkdir -p $(FUZZ_DIR)/corpus
 	./$(FUZZ_DIR)/fuzz/fuzz_criteria -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus fuzz/corpus
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_dbfile fuzz_connstring
+	mkdir -p $(FUZZ_DIR)/corpus_dbfile $(FUZZ_DIR)/corpus_connstring
+	./$(FUZZ_DIR)/fuzz/fuzz_dbfile -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $(FUZZ_DIR)/corpus_dbfile
+	./$(FUZZ_DIR)/fuzz/fuzz_connstring -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus_connstring
 
 # The program in a folder of its own under PREFIX/lib, with its desktop entry, icons and metainfo.
 install: deps configure

@@ -2,6 +2,7 @@
 
 #include "app/Module1.h"
 #include "data/DbError.h"
+#include "data/Maintenance.h"
 #include "data/Template.h"
 #include "platform/DoEvents.h"
 #include "windows/common/Forms.h"
@@ -23,7 +24,12 @@
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <cerrno>
 #include <exception>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Module1 {
 namespace {
@@ -32,6 +38,7 @@ const QString KeyNumber = QStringLiteral("583920174615");
 constexpr double KeyMultiplier = 40960213;
 
 QString testProgramFolder;
+QString environmentKey; // PELMORA_DB_PASSWORD, once read
 
 QString programFolder() {
     return testProgramFolder.isEmpty() ? QCoreApplication::applicationDirPath() : testProgramFolder;
@@ -65,6 +72,45 @@ StartResult ended() {
     return StartResult::Ended;
 }
 
+QByteArray native(const QString& path) {
+    return QFile::encodeName(path);
+}
+
+// The identity the system checks our file access against: the effective user, unless it was changed
+// for file access alone.
+uid_t fileUser() {
+    return uid_t(::setfsuid(uid_t(-1)));
+}
+
+bool mayAccess(const QString& path, int mode) {
+    return ::faccessat(AT_FDCWD, native(path).constData(), mode, AT_EACCESS) == 0;
+}
+
+// Every other user can reach the folder: it and each folder above it let others pass.
+bool reachableByOthers(QString folder) {
+    for (;;) {
+        struct stat st;
+        if (::stat(native(folder).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        const QString parent = QFileInfo(folder).path();
+        if (parent == folder)
+            return true;
+        folder = parent;
+    }
+}
+
+// The user's own folder: theirs, and for root, which owns every folder of the system, one that no
+// one else can reach (root's home). An installed program's folder is no place for root's data.
+bool ownFolder(const QString& folder, const struct stat& st) {
+    const uid_t me = fileUser();
+    return st.st_uid == me && (me != 0 || !reachableByOthers(folder));
+}
+
+[[noreturn]] void cannotOpenFolder(const QString& folder, int err) {
+    throw data::DbError(data::DbError::Kind::FileAccess,
+                        data::ErrorText::systemError(QStringLiteral("Cannot open folder"), folder, err));
+}
+
 } // namespace
 
 QString derivedDbPassword() {
@@ -73,13 +119,32 @@ QString derivedDbPassword() {
 }
 
 QString databasePassword() {
-    const QString given = qEnvironmentVariable("PELMORA_DB_PASSWORD");
-    return given.isEmpty() ? derivedDbPassword() : given;
+    // Taken out of the environment once read: the browser and every program a shortcut starts would
+    // inherit it.
+    if (qEnvironmentVariableIsSet("PELMORA_DB_PASSWORD")) {
+        environmentKey = qEnvironmentVariable("PELMORA_DB_PASSWORD");
+        qunsetenv("PELMORA_DB_PASSWORD");
+    }
+    return environmentKey.isEmpty() ? derivedDbPassword() : environmentKey;
+}
+
+void forgetEnvironmentKeyForTesting() {
+    environmentKey.clear();
 }
 
 QString dataFolder(const QString& programFolder) {
-    if (QFileInfo::exists(programFolder + QLatin1Char('/') + DatabaseFile) ||
-        QFileInfo(programFolder).isWritable())
+    struct stat dir;
+    if (::stat(native(programFolder).constData(), &dir) != 0)
+        cannotOpenFolder(programFolder, errno);
+    const QString database = programFolder + QLatin1Char('/') + DatabaseFile;
+    struct stat file;
+    const bool databaseThere = ::stat(native(database).constData(), &file) == 0;
+    if (!databaseThere && errno != ENOENT)
+        cannotOpenFolder(programFolder, errno); // a folder we may not enter is no first run
+    if (databaseThere && mayAccess(database, R_OK | W_OK))
+        return programFolder;
+    // A copy in the user's home, on their stick or on a medium they mounted keeps its data beside it.
+    if (ownFolder(programFolder, dir) && (databaseThere || mayAccess(programFolder, W_OK | X_OK)))
         return programFolder;
     const QString folder =
         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/PelmoraExp");
@@ -100,6 +165,7 @@ StartResult Main() {
         AppPath = dataFolder(folder);
         SysDir = systemFolder();
         DbPassword = databasePassword();
+        data::Maintenance::tidyFolder(AppPath);
 
         const QString database = appFile(DatabaseFile);
         if (!QFileInfo::exists(database))

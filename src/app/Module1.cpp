@@ -14,11 +14,7 @@ QString appFile(const QString& fileName) {
 }
 
 QString connectionString() {
-    // A folder named with ";" could otherwise end the path early and name another file.
-    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") +
-           data::ConnectionString::value(AppPath + QLatin1Char('/') + DatabaseFile) +
-           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") +
-           data::ConnectionString::value(DbPassword);
+    return data::ConnectionString::build(AppPath + QLatin1Char('/') + DatabaseFile, DbPassword);
 }
 
 QString versionText() {

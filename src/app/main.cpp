@@ -6,7 +6,15 @@
 #include "windows/common/Forms.h"
 #include "windows/login/Form2.h"
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
+
 int main(int argc, char* argv[]) {
+    // A core file would hold decrypted rows and the key: none is ever written, and the process
+    // cannot be read through /proc or a debugger by other processes of the user.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    const struct rlimit noCore { 0, 0 };
+    ::setrlimit(RLIMIT_CORE, &noCore);
     Module1::preferX11Platform();
     Application app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("PelmoraExp"));

@@ -108,6 +108,12 @@ QString ConnectionString::value(const QString& text) {
            QLatin1Char('"');
 }
 
+QString ConnectionString::build(const QString& path, const QString& password) {
+    // A folder named with ";" could otherwise end the path early and name another file.
+    return QStringLiteral("Provider=Microsoft.Jet.OLEDB.4.0;Data Source=") + value(path) +
+           QStringLiteral(";Persist Security Info=False;Jet OLEDB:Database Password=") + value(password);
+}
+
 Connection::Connection() = default;
 Connection::~Connection() {
     Close();

@@ -18,6 +18,8 @@ struct ConnectionString {
     // A value as it is written into a connection string: as it is, or in double quotes (with any
     // double quote doubled) when a ";" or a leading quote would change what the string says.
     static QString value(const QString& text);
+    // The program's one connection string for the file at path with that key.
+    static QString build(const QString& path, const QString& password);
 };
 
 class Connection {

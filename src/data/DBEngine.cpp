@@ -34,7 +34,6 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
         // a full sync, so the copy is on disk when this returns.
         src.exec(QStringLiteral("SELECT sqlcipher_export('compacted')"));
         src.exec(QStringLiteral("DETACH DATABASE compacted"));
-        FileOps::setMode(destination, FileOps::mode(source));
     } catch (...) {
         try {
             src.exec(QStringLiteral("DETACH DATABASE compacted"), false);
@@ -46,8 +45,8 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
     }
 }
 
-std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& path) {
-    return std::make_unique<Database>(std::make_unique<SqliteDb>(path, QString()));
+std::unique_ptr<Database> DBEngine::OpenDatabase(const QString& path, const QString& key) {
+    return std::make_unique<Database>(std::make_unique<SqliteDb>(path, key), key);
 }
 
 } // namespace data

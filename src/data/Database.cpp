@@ -33,7 +33,7 @@ QStringList columnNames(const SqliteDb& db, const QString& schemaName, const QSt
 
 } // namespace
 
-Database::Database(std::unique_ptr<SqliteDb> db) : db_(std::move(db)) {}
+Database::Database(std::unique_ptr<SqliteDb> db, const QString& key) : db_(std::move(db)), key_(key) {}
 Database::~Database() = default;
 
 SqliteDb& Database::db() const {
@@ -80,11 +80,12 @@ void Database::insertInto(const QString& targetPath, const QString& targetTable,
     if (source.isEmpty())
         throw DbError(DbError::Kind::Usage, ErrorText::cannotFindTable(sourceTable));
     {
-        SqliteDb probe(targetPath, QString()); // a clear error for a missing or damaged target
+        SqliteDb probe(targetPath, key_); // a clear error for a missing, damaged or foreign target
     }
     {
-        Statement attach(sql, QStringLiteral("ATTACH DATABASE ? AS target KEY ''"), true);
+        Statement attach(sql, QStringLiteral("ATTACH DATABASE ? AS target KEY ?"), true);
         attach.bind(1, targetPath);
+        attach.bind(2, key_);
         attach.step();
     }
     try {

@@ -11,7 +11,8 @@ class SqliteDb;
 
 class Database {
 public:
-    explicit Database(std::unique_ptr<SqliteDb> db);
+    // key: the file's own, and the one a statement's target file is opened with.
+    explicit Database(std::unique_ptr<SqliteDb> db, const QString& key = {});
     ~Database();
 
     // The user tables; the engine's own bookkeeping tables are not listed.
@@ -29,6 +30,7 @@ private:
     SqliteDb& db() const;
 
     std::unique_ptr<SqliteDb> db_;
+    QString key_;
 };
 
 } // namespace data

@@ -12,6 +12,13 @@ QString ErrorText::unrecognizedFormat(const QString& path) {
     return QStringLiteral("Unrecognized database format '%1'.").arg(path);
 }
 
+QString ErrorText::foreignSchema(const QString& path, const QString& what) {
+    return QStringLiteral(
+               "Unrecognized database format '%1': the file holds %2, which this program never "
+               "writes. The file is damaged or was made by another program; nothing was read from it.")
+        .arg(path, what);
+}
+
 QString ErrorText::cannotFindTable(const QString& table) {
     return QStringLiteral("The database engine cannot find the input table or query '%1'. Make sure it "
                           "exists and that its name is spelled correctly.")

@@ -26,6 +26,8 @@ inline const QString Locked = QStringLiteral("Could not update; currently locked
 inline const QString DatabaseExists = QStringLiteral("Database already exists.");
 QString couldNotFindFile(const QString& path);
 QString unrecognizedFormat(const QString& path);
+// A file whose schema holds what the program never writes (what: "a view named 'Notes'").
+QString foreignSchema(const QString& path, const QString& what);
 QString cannotFindTable(const QString& table);
 // What the system refused or failed, naming the file: "Cannot open file '<path>': Permission denied."
 QString systemError(const QString& what, const QString& path, int errnum);

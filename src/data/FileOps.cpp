@@ -116,10 +116,6 @@ void FileOps::copy(const QString& from, const QString& to) {
     Fd in(::open(native(from).constData(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         readFailed(from, errno);
-    struct stat st;
-    if (::fstat(in.get(), &st) != 0)
-        readFailed(from, errno);
-
     const QString temp = to + QStringLiteral(".part");
     removeIfExists(temp);
     try {
@@ -143,7 +139,7 @@ void FileOps::copy(const QString& from, const QString& to) {
                 done += put;
             }
         }
-        if (::fchmod(out.get(), st.st_mode & 07777) != 0 || ::fsync(out.get()) != 0 || out.close() != 0)
+        if (::fsync(out.get()) != 0 || out.close() != 0)
             writeFailed(QStringLiteral("Cannot write file"), temp, errno);
         renameOver(temp, to);
     } catch (...) {

@@ -18,8 +18,8 @@ public:
     // Replaces `to` by `from` in one rename and flushes the folder, so the rename itself is on disk.
     static void renameOver(const QString& from, const QString& to);
     static void removeIfExists(const QString& path);
-    // A complete, flushed copy with the source's mode under the target name, or none: an old target
-    // stays until the final rename. The copy is private while it is being written.
+    // A complete, flushed copy under the target name, or none: an old target stays until the final
+    // rename. The copy is private (owner only) whatever the source's mode: it holds the same secrets.
     static void copy(const QString& from, const QString& to);
 };
 

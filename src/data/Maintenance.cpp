@@ -7,6 +7,9 @@
 #include "data/Template.h"
 
 #include <QFile>
+#include <QStringList>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
 
 namespace data {
 namespace {
@@ -35,10 +38,34 @@ void Maintenance::compactInPlace(const QString& folder, const QString& password)
     }
 }
 
-void Maintenance::emptyTables(const QString& path) {
+void Maintenance::tidyFolder(const QString& folder) {
+    // Each of these holds rows (an older program wrote the first two without a key); ours by name.
+    for (const QString& name : QStringList{OldData, NewData, Rebuilt, NewData + QStringLiteral(".new"),
+                                           DatabaseFile + QStringLiteral(".new")}) {
+        QFile::remove(in(folder, name));
+        QFile::remove(in(folder, name + QStringLiteral("-journal")));
+    }
+    QFile::remove(in(folder, Backup + QStringLiteral(".part")));
+    // The identity our file access is checked against (the effective user unless changed for files).
+    const uid_t me = uid_t(::setfsuid(uid_t(-1)));
+    for (const QString& name : {DatabaseFile, Backup}) {
+        const QByteArray path = QFile::encodeName(in(folder, name));
+        struct stat st;
+        if (::lstat(path.constData(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == me &&
+            (st.st_mode & 077))
+            ::chmod(path.constData(), st.st_mode & 0700);
+    }
+}
+
+void Maintenance::takeBackup(const QString& folder) {
+    FaultInjection::checkpoint("backup");
+    FileOps::copy(in(folder, DatabaseFile), in(folder, Backup));
+}
+
+void Maintenance::emptyTables(const QString& path, const QString& key) {
     std::unique_ptr<Database> d;
     try {
-        d = DBEngine::OpenDatabase(path);
+        d = DBEngine::OpenDatabase(path, key);
     } catch (const DbError&) {
         return;
     }
@@ -60,30 +87,31 @@ void Maintenance::emptyTables(const QString& path) {
 }
 
 bool Maintenance::rebuildOnTemplate(const QString& folder, const QString& password,
-                                    const std::function<void(const QString&)>& report) {
+                                    const std::function<void(const QString&)>& report, BackupStep backup) {
     const QString db = in(folder, DatabaseFile);
     const QString oldData = in(folder, OldData);
     const QString newData = in(folder, NewData);
-    const QString rebuilt = in(folder, QStringLiteral("PelmoraR.mdb"));
+    const QString rebuilt = in(folder, Rebuilt);
+    // Every file of the update holds every row: each gets the database's key, none goes without.
     const QString pwd = QStringLiteral(";pwd=") + password;
     try {
-        FaultInjection::checkpoint("backup");
-        FileOps::copy(db, in(folder, Backup));
+        if (backup == BackupStep::Take)
+            takeBackup(folder);
         FaultInjection::checkpoint("remove leftovers");
         FileOps::removeIfExists(oldData);
         FileOps::removeIfExists(newData);
         FileOps::removeIfExists(rebuilt);
         FaultInjection::checkpoint("export old data");
-        DBEngine::CompactDatabase(db, oldData, QStringLiteral(";pwd="), 0, pwd);
-        // The template goes straight to a plaintext file: Pelmora.mdb stays in place until the end.
+        DBEngine::CompactDatabase(db, oldData, pwd, 0, pwd);
+        // The template goes straight to its own file: Pelmora.mdb stays in place until the end.
         FaultInjection::checkpoint("write template");
-        Template::write(newData, QString());
+        Template::write(newData, password);
         FaultInjection::checkpoint("empty template");
-        emptyTables(newData);
+        emptyTables(newData, password);
 
         FaultInjection::checkpoint("copy rows");
         {
-            auto old = DBEngine::OpenDatabase(oldData);
+            auto old = DBEngine::OpenDatabase(oldData, password);
             // A table that cannot be copied stops the update: a database without its rows is no update.
             for (const QString& t : old->TableDefs()) {
                 if (t.startsWith(QLatin1String("MSys")))
@@ -95,8 +123,7 @@ bool Maintenance::rebuildOnTemplate(const QString& folder, const QString& passwo
             old->Close();
         }
         FaultInjection::checkpoint("encrypt rebuilt file");
-        DBEngine::CompactDatabase(newData, rebuilt, pwd, DBEngine::dbEncrypt, QString());
-        FileOps::setMode(rebuilt, FileOps::mode(db)); // the template's file is private; keep the user's mode
+        DBEngine::CompactDatabase(newData, rebuilt, pwd, DBEngine::dbEncrypt, pwd);
         FaultInjection::checkpoint("flush rebuilt file");
         FileOps::sync(rebuilt);
         FaultInjection::checkpoint("replace database");

@@ -14,6 +14,16 @@ public:
     static inline const QString Backup = QStringLiteral("PelmoraWas.mdb");
     static inline const QString OldData = QStringLiteral("ppbrvyg.crv");
     static inline const QString NewData = QStringLiteral("psnk485.crv");
+    static inline const QString Rebuilt = QStringLiteral("PelmoraR.mdb");
+
+    // What a start does to the folder before it opens anything: removes what an interrupted update
+    // left behind, and takes from the database and its backup whatever group and others may do.
+    // Failures are passed over (a read-only medium, another user's file).
+    static void tidyFolder(const QString& folder);
+
+    // Copies Pelmora.mdb, as it is, to PelmoraWas.mdb (private, complete or not at all). Throws DbError.
+    static void takeBackup(const QString& folder);
+    enum class BackupStep { Take, AlreadyTaken };
 
     // Compacts Pelmora.mdb into PelmoraC.mdb (same password, encrypted) and puts the copy in place
     // with one atomic rename once it is on disk. A PelmoraC.mdb already there fails the compaction
@@ -21,14 +31,16 @@ public:
     static void compactInPlace(const QString& folder, const QString& password);
 
     // Rebuilds Pelmora.mdb on the current template with the rows of every table of the old file.
-    // The backup PelmoraWas.mdb is written first. Any failed step, a table that cannot be copied
+    // The backup PelmoraWas.mdb is written first (unless the caller took it). Every file on the way
+    // has the database's key and is private. Any failed step, a table that cannot be copied
     // included, is reported and stops the rebuild with Pelmora.mdb as it was. Returns true when
     // Pelmora.mdb holds the rebuilt database.
     static bool rebuildOnTemplate(const QString& folder, const QString& password,
-                                  const std::function<void(const QString&)>& report);
+                                  const std::function<void(const QString&)>& report,
+                                  BackupStep backup = BackupStep::Take);
 
-    // Deletes every row of every table of a plaintext database; a failing table is skipped.
-    static void emptyTables(const QString& path);
+    // Deletes every row of every table of a database with that key; a failing table is skipped.
+    static void emptyTables(const QString& path, const QString& key);
 };
 
 } // namespace data

@@ -1,6 +1,7 @@
 #include "data/SqliteDb.h"
 
 #include "data/DbError.h"
+#include "data/SchemaCheck.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -21,6 +22,62 @@ QByteArray utf8(const QString& s) {
 DbError cannotOpen(const QString& path, int err) {
     return DbError(DbError::Kind::FileAccess,
                    ErrorText::systemError(QStringLiteral("Cannot open file"), path, err));
+}
+
+// The engine is SQLCipher 3.4.1, built on SQLite 3.15.2 (2016): published memory faults of that
+// version are reachable by SQL, and a file with the built-in key can be made by anyone. So every
+// handle refuses what the program never does, and every file's schema is checked before a row is
+// read (SchemaCheck). This version offers: SQLITE_DBCONFIG_ENABLE_TRIGGER, _ENABLE_FKEY,
+// _ENABLE_FTS3_TOKENIZER (only the two-argument form; the one-argument form still hands out a
+// pointer, hence the authorizer), _ENABLE_LOAD_EXTENSION, PRAGMA cell_size_check and the
+// authorizer. A newer engine would add SQLITE_DBCONFIG_DEFENSIVE (3.26: no writable_schema, no
+// direct writes to shadow tables), PRAGMA trusted_schema = OFF / SQLITE_DBCONFIG_TRUSTED_SCHEMA (3.31:
+// functions in the schema only when innocuous) and SQLITE_DBCONFIG_ENABLE_VIEW (3.30).
+int authorize(void*, int action, const char* a, const char* b, const char*, const char* inside) {
+    if (inside)
+        return SQLITE_DENY; // nothing runs inside a trigger or view of the file
+    const auto oneOf = [](const char* name, std::initializer_list<const char*> allowed) {
+        if (!name)
+            return false;
+        for (const char* n : allowed) {
+            if (sqlite3_stricmp(name, n) == 0)
+                return true;
+        }
+        return false;
+    };
+    switch (action) {
+    case SQLITE_READ:
+    case SQLITE_SELECT:
+    case SQLITE_INSERT:
+    case SQLITE_UPDATE:
+    case SQLITE_DELETE:
+    case SQLITE_TRANSACTION:
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+    case SQLITE_CREATE_TABLE:
+    case SQLITE_CREATE_INDEX:
+    case SQLITE_REINDEX: // a new index is filled under this name
+        return SQLITE_OK;
+    case SQLITE_PRAGMA:
+        return oneOf(a, {"table_info", "index_list", "cell_size_check"}) ? SQLITE_OK : SQLITE_DENY;
+    case SQLITE_FUNCTION:
+        // What our statements and the compaction's export call; fts3_tokenizer, load_extension and
+        // the rest stay out.
+        return oneOf(b, {"count", "length", "substr", "quote", "like", "sqlcipher_export"}) ? SQLITE_OK
+                                                                                            : SQLITE_DENY;
+    default:
+        return SQLITE_DENY;
+    }
+}
+
+void harden(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+    // Checks each cell's size against its page as it is read: damaged pages fail instead of overrunning.
+    sqlite3_exec(db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
+    sqlite3_set_authorizer(db, authorize, nullptr);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -67,13 +124,19 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
         throw failure;
     }
     sqlite3_busy_timeout(db_, BusyTimeoutMs);
+    harden(db_);
     if (!key.isEmpty()) {
         const QByteArray k = utf8(key);
         sqlite3_key(db_, k.constData(), k.size());
     }
-    // The key is only derived and checked when the first page is read.
+    // The key is only derived and checked when the first page is read: here, reading the schema.
     clearUpperVectorState();
-    rc = sqlite3_exec(db_, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    const QString foreign = SchemaCheck::problem(db_, &rc);
+    if (rc == SQLITE_OK && !foreign.isEmpty()) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw DbError(DbError::Kind::Damaged, ErrorText::foreignSchema(path, foreign));
+    }
     if (rc != SQLITE_OK) {
         const int code = rc;
         const DbError failure = openFailure(rc);

@@ -1,7 +1,7 @@
 #include "TestDb.h"
 #include "data/FaultInjection.h"
 #include "data/Maintenance.h"
-#include "data/SqliteDb.h"
+#include "support/RawDatabase.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -131,21 +131,18 @@ private Q_SLOTS:
         QTest::newRow("a column the template lacks")
             << "ALTER TABLE Reminders ADD COLUMN Priority INTEGER; UPDATE Reminders SET Priority = 2"
             << "'Priority'";
+        // Refused as a file the program never writes, before a row is read.
         QTest::newRow("a table the template lacks")
             << "CREATE TABLE Extras (ID INTEGER PRIMARY KEY, Description TEXT); "
                "INSERT INTO Extras (Description) VALUES ('kept')"
-            << "'Extras'";
+            << "holds an unknown table named 'Extras'";
     }
     void rebuildStopsAtATableItCannotCopy() {
         QFETCH(QString, change);
         QFETCH(QString, named);
         TestDb db;
         makeUserData(db, QStringLiteral("2009.1"));
-        {
-            data::SqliteDb raw(db.path, db.password);
-            raw.exec(change);
-        }
-        const QStringList before = dump(db.path, db.password);
+        QCOMPARE(rawExec(db.path, db.password, change), QString());
         const QByteArray original = fileHash(db.path);
         // Leftovers of an interrupted update are cleared before use.
         for (const QString& name : {Maintenance::OldData, Maintenance::NewData}) {
@@ -158,24 +155,23 @@ private Q_SLOTS:
                                                 [&](const QString& r) { reports.append(r); }));
         QCOMPARE(reports.size(), 1);
         QVERIFY2(reports[0].contains(named), qPrintable(reports[0]));
-        QCOMPARE(fileHash(db.path), original);
-        QCOMPARE(dump(db.path, db.password), before);
+        QCOMPARE(fileHash(db.path), original); // byte for byte: every row kept
         QCOMPARE(fileHash(db.dir.filePath(Maintenance::Backup)), original);
         QCOMPARE(leftovers(db), QStringList());
     }
 
-    // The database holds passwords: no file made on the way lets in anyone the database shuts out
-    // (the owner may write the files it works on), and the result and the backup keep the
-    // database's mode, whatever the umask would give a new file.
-    void filesKeepTheDatabaseMode_data() {
+    // The database holds passwords: no file made on the way lets in anyone but the owner, none holds
+    // rows without the key, and the result and the backup are private whatever the database's mode
+    // was (a file copied in is often readable by everyone) and whatever the umask would give.
+    void filesArePrivateWhateverTheDatabaseMode_data() {
         QTest::addColumn<QString>("routine");
         QTest::addColumn<int>("mode");
         for (const char* routine : {"compaction", "update"}) {
-            for (const int mode : {0600, 0640, 0400, 0644})
+            for (const int mode : {0600, 0640, 0400, 0644, 0666})
                 QTest::addRow("%s, %04o", routine, mode) << QString::fromLatin1(routine) << mode;
         }
     }
-    void filesKeepTheDatabaseMode() {
+    void filesArePrivateWhateverTheDatabaseMode() {
         QFETCH(QString, routine);
         QFETCH(int, mode);
         const struct Umask {
@@ -187,13 +183,16 @@ private Q_SLOTS:
         const QStringList before = dump(db.path, db.password);
         QCOMPARE(::chmod(QFile::encodeName(db.path).constData(), mode_t(mode)), 0);
 
-        QStringList tooOpen;
+        QStringList exposed;
         data::FaultInjection::setObserver([&](const char* step) {
             for (const QFileInfo& f : QDir(db.dir.path()).entryInfoList(QDir::Files | QDir::Hidden)) {
                 const int m = fileMode(f.filePath());
-                if (m & ~mode & 077)
-                    tooOpen.append(QStringLiteral("%1 %2 before '%3'")
+                if (f.fileName() != QLatin1String("Pelmora.mdb") && (m & 077))
+                    exposed.append(QStringLiteral("%1 %2 before '%3'")
                                        .arg(f.fileName(), QString::number(m, 8), QLatin1String(step)));
+                if (isPlaintextDatabase(f.filePath()))
+                    exposed.append(QStringLiteral("%1 without a key before '%2'")
+                                       .arg(f.fileName(), QLatin1String(step)));
             }
         });
         if (routine == QLatin1String("compaction")) {
@@ -203,11 +202,11 @@ private Q_SLOTS:
             QVERIFY(Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
                                                    [&](const QString& r) { reports.append(r); }));
             QCOMPARE(reports, QStringList());
-            QCOMPARE(fileMode(db.dir.filePath(Maintenance::Backup)), mode);
+            QCOMPARE(fileMode(db.dir.filePath(Maintenance::Backup)), 0600);
         }
         data::FaultInjection::setObserver({});
-        QCOMPARE(tooOpen, QStringList());
-        QCOMPARE(fileMode(db.path), mode);
+        QCOMPARE(exposed, QStringList());
+        QCOMPARE(fileMode(db.path), 0600);
         QCOMPARE(dump(db.path, db.password), before);
     }
 

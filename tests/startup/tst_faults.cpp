@@ -2,6 +2,7 @@
 // routines; the next start must find every record in Pelmora.mdb, and a backup must be complete.
 #include "StartupFixture.h"
 #include "data/Maintenance.h"
+#include "support/RawDatabase.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScopedDialogAnswers.h"
 #include "windows/login/Form2.h"
@@ -9,6 +10,8 @@
 #include "windows/startup/Form9.h"
 
 #include <QLabel>
+#include <QScopeGuard>
+#include <sys/stat.h>
 
 using Module1::StartResult;
 
@@ -32,6 +35,26 @@ int stepsOf(const QString& routine) {
 
 bool injected(const QString& message) {
     return message.contains(QLatin1String("Injected failure"));
+}
+
+// Files of ours that hold rows in the clear or that others may read, as "name: why".
+QStringList exposed(const QString& folder) {
+    QStringList out;
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {
+        if (isPlaintextDatabase(f.filePath()))
+            out.append(f.fileName() + QStringLiteral(": no key"));
+        if (fileMode(f.filePath()) & 077)
+            out.append(f.fileName() + QStringLiteral(": mode ") + QString::number(fileMode(f.filePath()), 8));
+    }
+    return out;
+}
+
+// The update's own files besides the database and its backup: what a crash would leave behind.
+QStringList temporaryFiles(const QString& folder) {
+    QStringList out = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    out.removeAll(QStringLiteral("Pelmora.mdb"));
+    out.removeAll(QStringLiteral("PelmoraWas.mdb"));
+    return out;
 }
 
 } // namespace
@@ -66,6 +89,26 @@ private Q_SLOTS:
                           update ? QStringLiteral("2009.1") : QStringLiteral("2010.0"));
         const QStringList rows = dump(folder.database(), Key, SkipOptions);
         const QVariant masterPassword = option(folder.database(), Key, QStringLiteral("Options2"));
+        // Copied in by the user, readable by everyone.
+        QCOMPARE(::chmod(QFile::encodeName(folder.database()).constData(), 0644), 0);
+
+        // At every step nothing lies in the clear or open to others. The files present at the failing
+        // step are kept aside: a crash there would have left them.
+        QStringList exposedOnTheWay;
+        QTemporaryDir aside;
+        QStringList leftBehind;
+        data::FaultInjection::setObserver([&](const char* name) {
+            for (const QString& e : exposed(folder.path()))
+                exposedOnTheWay.append(e + QStringLiteral(" before '") + QLatin1String(name) +
+                                       QLatin1Char('\''));
+            if (data::FaultInjection::stepsSeen() != step)
+                return;
+            for (const QString& t : temporaryFiles(folder.path())) {
+                QFile::copy(folder.file(t), aside.filePath(t));
+                leftBehind.append(t);
+            }
+        });
+        const auto stopObserving = qScopeGuard([] { data::FaultInjection::setObserver({}); });
 
         {
             ScopedDialogAnswers answers;
@@ -98,10 +141,23 @@ private Q_SLOTS:
                          update ? QStringLiteral("Please Check all Records") : QStringLiteral("Done!"));
             }
         }
-        // Whenever a backup exists it holds every record.
+        data::FaultInjection::setObserver({});
+        QCOMPARE(exposedOnTheWay, QStringList());
+        QCOMPARE(exposed(folder.path()), QStringList());
+        // Whenever a backup exists it holds every record, and the version they were written with.
         const QString backup = folder.file(QStringLiteral("PelmoraWas.mdb"));
-        if (QFile::exists(backup))
+        if (QFile::exists(backup)) {
             QCOMPARE(dump(backup, Key, SkipOptions), rows);
+            QCOMPARE(option(backup, Key, QStringLiteral("Options1")).toString(),
+                     update ? QStringLiteral("2009.1") : QStringLiteral("2010.0"));
+        }
+        // As a crash at that step would have left them.
+        if (update) {
+            for (const QString& t : leftBehind) {
+                QFile::remove(folder.file(t));
+                QVERIFY(QFile::copy(aside.filePath(t), folder.file(t)));
+            }
+        }
 
         // The next start: after a failed update the old version is back, so it offers the update again.
         ScopedDialogAnswers answers;

@@ -188,12 +188,22 @@ private Q_SLOTS:
             answerWelcome(answers, seen, folder);
             QCOMPARE(folder.start(), StartResult::Running);
         }
-        if (saved.isNull())
-            qunsetenv("PELMORA_DB_PASSWORD");
-        else
-            qputenv("PELMORA_DB_PASSWORD", saved);
+        const auto restore = qScopeGuard([&] {
+            Module1::forgetEnvironmentKeyForTesting();
+            if (!saved.isNull())
+                qputenv("PELMORA_DB_PASSWORD", saved);
+        });
 
         QCOMPARE(Module1::DbPassword, QStringLiteral("key from the environment"));
+        // Read once and taken out of the environment: no program started from here inherits it.
+        QVERIFY(qgetenv("PELMORA_DB_PASSWORD").isNull());
+        QProcess child;
+        child.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("printf %s \"${PELMORA_DB_PASSWORD-unset}\"")});
+        QVERIFY(child.waitForFinished());
+        QCOMPARE(child.readAllStandardOutput(), QByteArray("unset"));
+        // The program itself still has it for its next connection.
+        QCOMPARE(Module1::databasePassword(), QStringLiteral("key from the environment"));
         QCOMPARE(
             option(folder.database(), QStringLiteral("key from the environment"), QStringLiteral("Options1"))
                 .toString(),
@@ -216,9 +226,17 @@ private Q_SLOTS:
             << "cut" << QStringList{QStringLiteral("Unrecognized database format '%1'.")} << false;
         QTest::newRow("damaged file, empty")
             << "empty" << QStringList{QStringLiteral("Unrecognized database format '%1'.")} << false;
+        // In the user's own folder: a database elsewhere that they cannot use sends them to their data
+        // folder.
         QTest::newRow("database the user may not read")
             << "unreadable" << QStringList{QStringLiteral("Cannot open file '%1': Permission denied.")}
             << false;
+        // Not a first run on a read-only medium: the folder itself is closed to the user.
+        QTest::newRow("program folder the user may not enter")
+            << "unenterable"
+            << QStringList{QStringLiteral("Error: Cannot open folder '%2': Permission denied.") +
+                           Module1::StartFailedTail}
+            << true;
     }
     void startErrors() {
         QFETCH(QString, setup);
@@ -239,9 +257,16 @@ private Q_SLOTS:
             if (!readOnlyHome->ok() || !readOnly->ok())
                 QSKIP("this machine cannot make a read-only folder");
             folder.use(readOnly->path());
+        } else if (setup == QLatin1String("unenterable")) {
+            // Root's folder for "nobody"; for anyone else their own folder without the right to enter.
+            QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), geteuid() == 0 ? 0700 : 0600), 0);
         } else if (setup == QLatin1String("unreadable")) {
             data::Template::write(folder.database(), Module1::databasePassword());
             QCOMPARE(::chmod(QFile::encodeName(folder.path()).constData(), 0755), 0);
+            if (geteuid() == 0)
+                QCOMPARE(::chown(QFile::encodeName(folder.path()).constData(), UnprivilegedUser::Nobody,
+                                 UnprivilegedUser::Nobody),
+                         0);
             QCOMPARE(::chmod(QFile::encodeName(folder.database()).constData(), 0), 0);
         } else {
             data::Template::write(folder.database(), QStringLiteral("another key"));
@@ -257,7 +282,8 @@ private Q_SLOTS:
         for (int i = 0; i < messages.size(); ++i)
             answers.setNextAnswer(vbOK);
         std::optional<UnprivilegedUser> user;
-        if (setup == QLatin1String("unreadable")) {
+        const auto reopen = qScopeGuard([&] { ::chmod(QFile::encodeName(folder.path()).constData(), 0700); });
+        if (setup == QLatin1String("unreadable") || setup == QLatin1String("unenterable")) {
             user.emplace();
             if (!user->ok())
                 QSKIP("permissions cannot be made to apply here");
@@ -267,7 +293,7 @@ private Q_SLOTS:
 
         const QString path = Module1::appFile(Module1::DatabaseFile);
         for (QString& m : messages)
-            m.replace(QStringLiteral("%1"), path);
+            m.replace(QStringLiteral("%1"), path).replace(QStringLiteral("%2"), folder.path());
         QCOMPARE(texts(answers.shown()), messages);
         for (const DialogAnswers::Shown& s : answers.shown()) {
             QCOMPARE(s.buttons, int(vbOKOnly));
@@ -285,32 +311,53 @@ private Q_SLOTS:
         QCOMPARE(fileHash(folder.database()), hash);
     }
 
-    // An installed program's folder holds no database and cannot be written: the database goes to the
-    // user's data folder. A read-only folder that holds a database (a copy on a read-only medium) and a
-    // writable folder keep it beside the program.
+    // The data stay beside the program only in a folder that is the user's own (in their home, on
+    // their stick or medium) or where the database already there is one they may read and write;
+    // otherwise (an installed program, another user's folder) they go to the user's data folder.
     void dataFolderOfAnInstalledProgram_data() {
-        QTest::addColumn<bool>("writable");
+        QTest::addColumn<QString>("setup");
         QTest::addColumn<bool>("databaseThere");
         QTest::addColumn<bool>("inDataFolder");
-        QTest::newRow("read-only, no database: installed") << false << false << true;
-        QTest::newRow("read-only, holding the database: portable") << false << true << false;
-        QTest::newRow("writable, no database: first run beside the program") << true << false << false;
-        QTest::newRow("writable, holding the database") << true << true << false;
+        QTest::newRow("read-only, no database: installed") << "read-only" << false << true;
+        QTest::newRow("read-only, holding the database: portable") << "read-only" << true << false;
+        QTest::newRow("writable, no database: first run beside the program") << "own" << false << false;
+        QTest::newRow("writable, holding the database") << "own" << true << false;
+        // Root owns every system folder: a first start as root must leave none of its data there.
+        QTest::newRow("root's shared program folder, first start as root") << "shared, root" << false << true;
+        QTest::newRow("root's program folder and database, another user starts")
+            << "shared, nobody" << true << true;
+        QTest::newRow("root's program folder, a database the user may read and write")
+            << "shared database, nobody" << true << false;
+        QTest::newRow("the user's own folder, first start") << "given to nobody" << false << false;
     }
     void dataFolderOfAnInstalledProgram() {
-        QFETCH(bool, writable);
+        QFETCH(QString, setup);
         QFETCH(bool, databaseThere);
         QFETCH(bool, inDataFolder);
+        const bool asNobody = setup.endsWith(QLatin1String("nobody"));
+        if ((asNobody || setup.endsWith(QLatin1String("root"))) && geteuid() != 0)
+            QSKIP("only root can make folders of other users here");
         ProgramFolder folder;
         QTemporaryDir home;
         const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
         const auto restoreHome = qScopeGuard([&] { qputenv("XDG_DATA_HOME", dataHome); });
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
+        const QByteArray programPath = QFile::encodeName(folder.path());
         if (databaseThere)
             data::Template::write(folder.database(), Module1::databasePassword());
+        if (setup.startsWith(QLatin1String("shared")))
+            QCOMPARE(::chmod(programPath.constData(), 0755), 0); // as an installed program's folder
+        if (setup == QLatin1String("shared database, nobody"))
+            QCOMPARE(::chmod(QFile::encodeName(folder.database()).constData(), 0666), 0);
+        if (setup == QLatin1String("given to nobody"))
+            QCOMPARE(::chown(programPath.constData(), UnprivilegedUser::Nobody, UnprivilegedUser::Nobody), 0);
+        if (asNobody)
+            QCOMPARE(::chown(QFile::encodeName(home.path()).constData(), UnprivilegedUser::Nobody,
+                             UnprivilegedUser::Nobody),
+                     0);
         std::unique_ptr<ReadOnlyView> readOnly;
         QString programFolder = folder.path();
-        if (!writable) {
+        if (setup == QLatin1String("read-only")) {
             readOnly = std::make_unique<ReadOnlyView>(folder.path());
             if (!readOnly->ok())
                 QSKIP("this machine cannot make a read-only folder");
@@ -319,22 +366,69 @@ private Q_SLOTS:
         }
 
         ScopedDialogAnswers answers;
-        if (!databaseThere)
+        if (inDataFolder || !databaseThere)
             answers.setNextModal(QStringLiteral("Form8"), [](QWidget* w) {
                 QTest::mouseClick(qobject_cast<Form8*>(w)->CmdOK, Qt::LeftButton);
             });
-        QCOMPARE(folder.start(), StartResult::Running);
+        {
+            std::optional<UnprivilegedUser> user;
+            if (asNobody) {
+                user.emplace();
+                QVERIFY(user->ok());
+            }
+            QCOMPARE(folder.start(), StartResult::Running);
+        }
+        QCOMPARE(texts(answers.shown()),
+                 inDataFolder || !databaseThere ? QStringList{QStringLiteral("[Form8]")} : QStringList());
         QVERIFY(!Module1::endRequested());
 
         const QString userFolder = home.filePath(QStringLiteral("PelmoraExp"));
         QCOMPARE(Module1::AppPath, inDataFolder ? userFolder : programFolder);
         QCOMPARE(QFileInfo::exists(userFolder + QStringLiteral("/Pelmora.mdb")), inDataFolder);
-        QVERIFY(QFileInfo::exists(programFolder + QStringLiteral("/Pelmora.mdb")) != inDataFolder);
+        QCOMPARE(QFileInfo::exists(programFolder + QStringLiteral("/Pelmora.mdb")),
+                 databaseThere || !inDataFolder);
+        QVERIFY(forms::isLoaded<Form2>());
         if (inDataFolder) {
             QCOMPARE(fileMode(userFolder), 0700);
             QCOMPARE(fileMode(userFolder + QStringLiteral("/Pelmora.mdb")), 0600);
-            QVERIFY(forms::isLoaded<Form2>());
         }
+        if (setup == QLatin1String("given to nobody")) {
+            struct stat st;
+            QCOMPARE(::stat(QFile::encodeName(folder.database()).constData(), &st), 0);
+            QCOMPARE(st.st_uid, UnprivilegedUser::Nobody);
+        }
+    }
+
+    // Our files hold every password: a start takes away whatever group and others may do with them,
+    // and removes what an interrupted update left behind (some of it without the key).
+    void startMakesOurFilesPrivate_data() {
+        QTest::addColumn<int>("mode");
+        for (const int mode : {0644, 0666, 0640, 0604, 0600, 0444})
+            QTest::addRow("%04o", mode) << mode;
+    }
+    void startMakesOurFilesPrivate() {
+        QFETCH(int, mode);
+        ProgramFolder folder;
+        const QString key = Module1::databasePassword();
+        writeUserDatabase(folder.database(), key, QStringLiteral("2010.0"));
+        QVERIFY(QFile::copy(folder.database(), folder.file(QStringLiteral("PelmoraWas.mdb"))));
+        const QStringList leftovers{
+            QStringLiteral("ppbrvyg.crv"),         QStringLiteral("psnk485.crv"),
+            QStringLiteral("PelmoraR.mdb"),        QStringLiteral("psnk485.crv.new"),
+            QStringLiteral("PelmoraWas.mdb.part"), QStringLiteral("ppbrvyg.crv-journal")};
+        for (const QString& name : leftovers)
+            writeBytes(folder.file(name), "left by an update that was interrupted");
+        for (const QString& name : folder.files())
+            QCOMPARE(::chmod(QFile::encodeName(folder.file(name)).constData(), mode_t(mode)), 0);
+
+        ScopedDialogAnswers answers;
+        QCOMPARE(folder.start(), StartResult::Running);
+        QCOMPARE(answers.shown().size(), 0);
+        QCOMPARE(folder.files(),
+                 QStringList({QStringLiteral("Pelmora.mdb"), QStringLiteral("PelmoraWas.mdb")}));
+        // The owner keeps what they had; a file they made read-only stays so.
+        QCOMPARE(fileMode(folder.database()), mode & 0700);
+        QCOMPARE(fileMode(folder.file(QStringLiteral("PelmoraWas.mdb"))), mode & 0700);
     }
 
     // A copy left by a compaction that failed before: the new database stays as the template wrote it.

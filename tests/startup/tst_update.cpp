@@ -1,6 +1,6 @@
 // The version check of the login window's load and the rebuild of an older (or newer) database.
 #include "StartupFixture.h"
-#include "data/SqliteDb.h"
+#include "support/RawDatabase.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScopedDialogAnswers.h"
 #include "windows/login/Form2.h"
@@ -36,14 +36,15 @@ QByteArray earlierHash(const QString& name) {
 
 const QStringList SkipOptions{QStringLiteral("Options")};
 
-void checkUpdated(const ProgramFolder& folder, const QStringList& rowsBefore,
-                  const QVariant& passwordBefore) {
+void checkUpdated(const ProgramFolder& folder, const QStringList& rowsBefore, const QVariant& passwordBefore,
+                  const QVariant& versionBefore) {
     const QString key = Module1::DbPassword;
     QCOMPARE(dump(folder.database(), key, SkipOptions), rowsBefore);
     QCOMPARE(option(folder.database(), key, QStringLiteral("Options1")).toString(), QStringLiteral("2010.0"));
     QCOMPARE(option(folder.database(), key, QStringLiteral("Options2")), passwordBefore);
-    // The backup is the old file, complete.
+    // The backup is the old file, complete, with the version it was written by.
     QCOMPARE(dump(folder.file(Backup), key, SkipOptions), rowsBefore);
+    QCOMPARE(option(folder.file(Backup), key, QStringLiteral("Options1")), versionBefore);
     QCOMPARE(folder.files(), QStringList({QStringLiteral("Pelmora.mdb"), Backup}));
     data::Connection wrongKey;
     QVERIFY_THROWS_EXCEPTION(data::DbError,
@@ -106,7 +107,7 @@ private Q_SLOTS:
         }
 
         if (outcome == QLatin1String("rebuilt")) {
-            checkUpdated(folder, rows, masterPassword);
+            checkUpdated(folder, rows, masterPassword, stored);
             // None of the template's sample rows came back: the user had deleted this one.
             QVERIFY(!noteDescriptions(folder.database(), key).contains(QStringLiteral("Gmail")));
             // The next start finds this version and asks nothing.
@@ -117,10 +118,11 @@ private Q_SLOTS:
             QCOMPARE(fileHash(folder.database()), updated);
             return;
         }
-        // Nothing was touched: the database, the backup and the leftovers are as they were.
+        // The database and the backup are as they were; the leftovers of an interrupted update, which
+        // may hold every row, are gone with every start.
         QCOMPARE(fileHash(folder.database()), hash);
-        for (const QString& name : {OldData, NewData, Backup})
-            QCOMPARE(fileHash(folder.file(name)), earlierHash(name));
+        QCOMPARE(fileHash(folder.file(Backup)), earlierHash(Backup));
+        QCOMPARE(folder.files(), QStringList({QStringLiteral("Pelmora.mdb"), Backup}));
         if (outcome == QLatin1String("ended")) {
             QVERIFY(Module1::endRequested());
             QVERIFY(forms::loaded().isEmpty());
@@ -137,11 +139,10 @@ private Q_SLOTS:
         ProgramFolder folder;
         const QString key = Module1::databasePassword();
         writeUserDatabase(folder.database(), key, QStringLiteral("2008.3"));
-        {
-            data::SqliteDb raw(folder.database(), key);
-            raw.exec(QStringLiteral("ALTER TABLE Reminders ADD COLUMN Priority INTEGER"));
-            raw.exec(QStringLiteral("UPDATE Reminders SET Priority = 2"));
-        }
+        QCOMPARE(rawExec(folder.database(), key,
+                         QStringLiteral("ALTER TABLE Reminders ADD COLUMN Priority INTEGER; "
+                                        "UPDATE Reminders SET Priority = 2")),
+                 QString());
         const QStringList rows = dump(folder.database(), key);
 
         {

@@ -298,6 +298,9 @@ void Form2::checkDataBaseVersion() {
             Module1::End();
             return;
         }
+        // The backup is the file as it was, its old version text included. On a medium that cannot be
+        // written this is the first write, and it fails as the version's save would.
+        data::Maintenance::takeBackup(Module1::AppPath);
         rsVersion.Fields(Options1).setValue(Module1::versionText());
         rsVersion.Update();
         cnVersion.Close();
@@ -335,8 +338,10 @@ void Form2::checkDataBaseVersion() {
 }
 
 bool Form2::pUpdateDataBase() {
-    return data::Maintenance::rebuildOnTemplate(Module1::AppPath, Module1::DbPassword,
-                                                [](const QString& description) { MsgBox(description); });
+    // The version check took the backup before it wrote the new version text.
+    return data::Maintenance::rebuildOnTemplate(
+        Module1::AppPath, Module1::DbPassword, [](const QString& description) { MsgBox(description); },
+        data::Maintenance::BackupStep::AlreadyTaken);
 }
 
 void Form2::putVersionBack(const QString& version) {
