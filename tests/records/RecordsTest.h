@@ -71,8 +71,10 @@ inline void pressCloseBox(QWidget* w) {
 
 inline Form1* openRecordsWindow() {
     Form1* form = Form1::showAtRightEdge();
-    if (!QTest::qWaitForWindowActive(form))
-        qWarning("the records window did not become active");
+    if (!form)
+        QTest::qFail("the records window did not load", __FILE__, __LINE__);
+    else if (!QTest::qWaitForWindowActive(form))
+        QTest::qFail("the records window did not become active", __FILE__, __LINE__);
     return form;
 }
 
