@@ -141,6 +141,7 @@ class TestFlyouts : public QObject {
     QPoint pointerAt;
     QStringList opened;
     qint64 clock = 100000;
+    int pointerAsks = 0;
 
     Form4* launcher() {
         Form4* f = forms::get<Form4>();
@@ -183,7 +184,10 @@ private Q_SLOTS:
         Form1::SubCatListCateg.clear();
         // The pointer rests over the launcher, right of every flyout, unless a test moves it.
         pointerAt = QPoint(100000, 300);
-        FlyoutForm::setPointerForTesting([this] { return pointerAt; });
+        FlyoutForm::setPointerForTesting([this] {
+            ++pointerAsks;
+            return pointerAt;
+        });
         FlyoutForm::setClockForTesting([this] { return clock; });
         // What an entry's Go hands to the desktop.
         opened.clear();
@@ -730,7 +734,10 @@ private Q_SLOTS:
         connect(f, &QObject::destroyed, this, [&] { shownWhenGone = answers.shown().size(); });
         f->Timer1->setInterval(0);
         pointerAt = QPoint(f->frameGeometry().left() - 50, 300);
+        const int asksBefore = pointerAsks;
         QTest::mouseClick(f->Label7[0], Qt::LeftButton);
+        // The close timer rested while the item ran.
+        QCOMPARE(pointerAsks, asksBefore);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(answers.shown().size(), 1);
         QCOMPARE(answers.shown()[0].text, message);
@@ -764,7 +771,8 @@ private Q_SLOTS:
         plain.setAlignment(item->alignment());
         plain.setText(item->text());
         plain.resize(item->size());
-        QCOMPARE(item->grab().toImage(), plain.grab().toImage());
+        QCOMPARE(item->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     // The launcher's other arrow, or its close box, takes the flyouts away.

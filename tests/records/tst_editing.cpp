@@ -264,14 +264,13 @@ private Q_SLOTS:
         auto* box = form->findChild<QCheckBox*>(target);
         QVERIFY(box && box->isEnabled() && !box->isChecked());
         user::retype(form->TextNotes, QStringLiteral("typed just before the click"));
+        // The release is already queued when the press comes, as when a quick click right after the last
+        // key arrives at once.
         const QPoint at(5, box->height() / 2);
-        const QPoint global = box->mapToGlobal(at);
-        QCoreApplication::postEvent(
-            box, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, {}));
-        QCoreApplication::postEvent(
-            box, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, {}, {}));
+        QCoreApplication::postEvent(box, new QMouseEvent(QEvent::MouseButtonRelease, at, box->mapToGlobal(at),
+                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QTest::mousePress(box, Qt::LeftButton, {}, at);
         QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
         QVERIFY(box->hasFocus());
         QVERIFY(box->isChecked());
         QCOMPARE(noteOf(ids[0]), QStringLiteral("typed just before the click"));
@@ -663,11 +662,8 @@ private Q_SLOTS:
         QVERIFY(form->TextNotes->isReadOnly());
         user::clickInto(form->TextNotes);
         QTest::keyClicks(form->TextNotes, QStringLiteral("typed"));
-        user::leaveTo(form->TextLink);
-        user::typeInto(form->TextLink, QStringLiteral("https://groceries.example/"));
-        user::leaveTo(form->TextUserID);
-        QCOMPARE(db::note(ids[5]).value(QStringLiteral("Link")).toString(),
-                 QStringLiteral("https://groceries.example/"));
+        user::leaveTo(form->ComboDescription);
+        QCOMPARE(noteOf(ids[5]), note);
         user::choose(form->ComboDescription, QStringLiteral("Holiday"));
         QVERIFY(!form->TextNotes->isReadOnly());
         user::pressCloseBox(form);

@@ -109,7 +109,10 @@ void Form1::PSaveAcctFlds(bool inFocusChange) {
     } catch (const DbError& e) {
         // A box inside a focus change would let the input behind it run out of order: it comes next.
         if (inFocusChange)
-            QTimer::singleShot(0, this, handlers::guarded([text = e.description()] { MsgBox(text); }));
+            QTimer::singleShot(0, this, handlers::guarded([this, text = e.description()] {
+                                   const QScopedValueRollback<bool> showing(saving_, true);
+                                   MsgBox(text);
+                               }));
         else
             MsgBox(e.description());
     }
