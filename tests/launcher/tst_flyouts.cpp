@@ -141,6 +141,7 @@ class TestFlyouts : public QObject {
     QPoint pointerAt;
     QStringList opened;
     qint64 clock = 100000;
+    QList<int> pauses;
     int pointerAsks = 0;
 
     Form4* launcher() {
@@ -189,6 +190,8 @@ private Q_SLOTS:
             return pointerAt;
         });
         FlyoutForm::setClockForTesting([this] { return clock; });
+        pauses.clear();
+        FlyoutForm::setPauseForTesting([this](int ms) { pauses << ms; });
         // What an entry's Go hands to the desktop.
         opened.clear();
         platform::shell::setOpenerForTesting([this](const QString& target) {
@@ -201,6 +204,7 @@ private Q_SLOTS:
         folder.reset();
         FlyoutForm::setPointerForTesting({});
         FlyoutForm::setClockForTesting({});
+        FlyoutForm::setPauseForTesting({});
     }
 
     void sizedToItems_data() {
@@ -736,8 +740,9 @@ private Q_SLOTS:
         pointerAt = QPoint(f->frameGeometry().left() - 50, 300);
         const int asksBefore = pointerAsks;
         QTest::mouseClick(f->Label7[0], Qt::LeftButton);
-        // The close timer rested while the item ran.
+        // The close timer rested while the item ran; the item's pause came after the Go.
         QCOMPARE(pointerAsks, asksBefore);
+        QCOMPARE(pauses, QList<int>{500});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(answers.shown().size(), 1);
         QCOMPARE(answers.shown()[0].text, message);
@@ -751,7 +756,7 @@ private Q_SLOTS:
     void descriptionsShownAsPlainText_data() {
         QTest::addColumn<QString>("description");
         QTest::newRow("bold") << "<b>Bold</b> Bank";
-        QTest::newRow("picture") << "<img src=\"file:///usr/share/pixmaps/debian-logo.png\">";
+        QTest::newRow("picture") << "<img src=\"/tmp/p.png\">Pic"; // within the 25 characters shown
     }
     void descriptionsShownAsPlainText() {
         QFETCH(QString, description);

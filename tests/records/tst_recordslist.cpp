@@ -3,6 +3,7 @@
 #include "app/Module1.h"
 #include "data/DbError.h"
 #include "data/Template.h"
+#include "support/PreparedTemplate.h"
 #include "windows/records/RecordsList.h"
 
 #include <QSignalSpy>
@@ -16,7 +17,7 @@ struct Folder {
     Folder() {
         Module1::AppPath = dir.path();
         Module1::DbPassword = QStringLiteral("1618033988");
-        data::Template::write(Module1::appFile(Module1::DatabaseFile), Module1::DbPassword);
+        copyTemplate(Module1::appFile(Module1::DatabaseFile), Module1::DbPassword);
         ids = db::replaceNotes(sampleNotes());
         cn.Open(Module1::connectionString());
     }
