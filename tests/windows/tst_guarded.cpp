@@ -1,5 +1,6 @@
 #include "data/DbError.h"
 #include "windows/common/Guarded.h"
+#include "windows/common/MsgBox.h"
 #include "windows/common/ScopedDialogAnswers.h"
 
 #include <QApplication>
