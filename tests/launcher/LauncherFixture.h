@@ -6,6 +6,7 @@
 #include "data/DbError.h"
 #include "data/Recordset.h"
 #include "data/Template.h"
+#include "support/PreparedTemplate.h"
 #include "windows/common/DialogAnswers.h"
 #include "windows/common/Forms.h"
 #include "windows/common/MsgBox.h"
@@ -28,7 +29,7 @@ public:
         Module1::clearEndRequest();
         Module1::AppPath = dir.path();
         Module1::DbPassword = QStringLiteral("633686833410");
-        data::Template::write(database(), Module1::DbPassword);
+        copyTemplate(database(), Module1::DbPassword);
     }
     ~ProgramFolder() {
         forms::dropAll();

@@ -14,6 +14,7 @@
 #include <QFileIconProvider>
 #include <QFrame>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTimer>
@@ -140,6 +141,8 @@ class TestFlyouts : public QObject {
     QPoint pointerAt;
     QStringList opened;
     qint64 clock = 100000;
+    QList<int> pauses;
+    int pointerAsks = 0;
 
     Form4* launcher() {
         Form4* f = forms::get<Form4>();
@@ -159,7 +162,7 @@ class TestFlyouts : public QObject {
         QTest::mouseClick(l->PictureMenuArrow[arrow], Qt::LeftButton);
         Form5* f = forms::find<Form5>();
         if (f && !QTest::qWaitForWindowExposed(f))
-            qWarning("the flyout was not shown");
+            QTest::qFail("the flyout was not shown", __FILE__, __LINE__);
         return f;
     }
 
@@ -182,8 +185,13 @@ private Q_SLOTS:
         Form1::SubCatListCateg.clear();
         // The pointer rests over the launcher, right of every flyout, unless a test moves it.
         pointerAt = QPoint(100000, 300);
-        FlyoutForm::setPointerForTesting([this] { return pointerAt; });
+        FlyoutForm::setPointerForTesting([this] {
+            ++pointerAsks;
+            return pointerAt;
+        });
         FlyoutForm::setClockForTesting([this] { return clock; });
+        pauses.clear();
+        FlyoutForm::setPauseForTesting([this](int ms) { pauses << ms; });
         // What an entry's Go hands to the desktop.
         opened.clear();
         platform::shell::setOpenerForTesting([this](const QString& target) {
@@ -196,6 +204,7 @@ private Q_SLOTS:
         folder.reset();
         FlyoutForm::setPointerForTesting({});
         FlyoutForm::setClockForTesting({});
+        FlyoutForm::setPauseForTesting({});
     }
 
     void sizedToItems_data() {
@@ -690,6 +699,85 @@ private Q_SLOTS:
         QTest::mouseClick(f->ImageAccounts[0], Qt::LeftButton);
         QTest::mouseClick(f->ImageAccounts[1], Qt::LeftButton);
         QCOMPARE(records->shownId(), id);
+    }
+
+    // Go from an Accounts item says what the record lacks, in a box that stands alone (the flyout and
+    // the launcher hid themselves). The flyout's close timer ticks while the item runs with the
+    // pointer gone left of it: the flyout outlives its handler and goes only once the item has run.
+    void goMessagesFromTheFlyout_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no link") << ""
+                                 << "pw"
+                                 << "Enter or Paste a Link in the Link Box";
+        QTest::newRow("no password") << "https://bank.example/"
+                                     << ""
+                                     << "Enter or Paste User Login values";
+    }
+    void goMessagesFromTheFlyout() {
+        QFETCH(QString, link);
+        QFETCH(QString, pwd);
+        QFETCH(QString, message);
+        deleteRows(QStringLiteral("Notes"), QStringLiteral("Category='Accounts'"));
+        const int id = addNote(QStringLiteral("Aaa Bank"), Accounts, {}, link);
+        {
+            Table notes(QStringLiteral("Notes"));
+            notes.rs.setFilter(QStringLiteral("ID=") + QString::number(id));
+            notes.rs.Fields(QStringLiteral("UserID")).setValue(QStringLiteral("me"));
+            if (!pwd.isEmpty())
+                notes.rs.Fields(QStringLiteral("Pwd")).setValue(pwd);
+            notes.rs.Update();
+        }
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        QCOMPARE(itemTexts(f), QStringList{QStringLiteral("Aaa Bank")});
+        ScopedDialogAnswers answers;
+        answers.setNextAnswer(vbOK);
+        qsizetype shownWhenGone = -1;
+        connect(f, &QObject::destroyed, this, [&] { shownWhenGone = answers.shown().size(); });
+        f->Timer1->setInterval(0);
+        pointerAt = QPoint(f->frameGeometry().left() - 50, 300);
+        const int asksBefore = pointerAsks;
+        QTest::mouseClick(f->Label7[0], Qt::LeftButton);
+        // The close timer rested while the item ran; the item's pause came after the Go.
+        QCOMPARE(pointerAsks, asksBefore);
+        QCOMPARE(pauses, QList<int>{500});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown()[0].text, message);
+        QCOMPARE(answers.shown()[0].owner, QString());
+        QCOMPARE(shownWhenGone, 1);
+        QVERIFY(!forms::find<Form5>());
+        QCOMPARE(forms::find<Form1>()->shownId(), id);
+    }
+
+    // Descriptions are shown as they stand, never read as markup: no bold, no picture loaded.
+    void descriptionsShownAsPlainText_data() {
+        QTest::addColumn<QString>("description");
+        QTest::newRow("bold") << "<b>Bold</b> Bank";
+        QTest::newRow("picture") << "<img src=\"/tmp/p.png\">Pic"; // within the 25 characters shown
+    }
+    void descriptionsShownAsPlainText() {
+        QFETCH(QString, description);
+        deleteRows(QStringLiteral("Notes"), QStringLiteral("Category='Accounts'"));
+        addNote(description, Accounts);
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        const QStringList texts = itemTexts(f);
+        QCOMPARE(texts, QStringList{description.left(25)});
+        ClickLabel* item = f->Label7[0];
+        // The item looks exactly like a label that shows the same characters as plain text.
+        QLabel plain;
+        plain.setTextFormat(Qt::PlainText);
+        plain.setFont(item->font());
+        plain.setPalette(item->palette());
+        plain.setAutoFillBackground(item->autoFillBackground());
+        plain.setAlignment(item->alignment());
+        plain.setText(item->text());
+        plain.resize(item->size());
+        QCOMPARE(item->grab().toImage().convertToFormat(QImage::Format_RGB32),
+                 plain.grab().toImage().convertToFormat(QImage::Format_RGB32));
     }
 
     // The launcher's other arrow, or its close box, takes the flyouts away.

@@ -5,6 +5,8 @@
 #include "support/ReadOnlyFolder.h"
 #include "windows/common/ScreenPlacement.h"
 #include "windows/common/TwipsGeometry.h"
+#include "windows/formsfill/Form7.h"
+#include "windows/records/Form1.h"
 #include "windows/startup/Form9.h"
 
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <unistd.h>
 
 class TestLauncher : public QObject {
@@ -295,10 +298,20 @@ private Q_SLOTS:
             QVERIFY(login->pExitFlag.isEmpty());
             QCOMPARE(LauncherState::of(launcher), NoPassword);
         }
+        // The records window and the Forms Fill sets linked to its record are open: Exit unloads both
+        // so that their own unload steps run.
+        Form1* records = Form1::showAtRightEdge();
+        QVERIFY(records);
+        records->ImageAttach_Click();
+        QVERIFY(forms::isLoaded<Form7>());
+        QVERIFY(Module1::FormFillLinked);
         {
             ScopedDialogAnswers answers;
             answers.setNextAnswer(vbOK);
             login->mExit_Click();
+            QVERIFY(!forms::isLoaded<Form1>());
+            QVERIFY(!forms::isLoaded<Form7>());
+            QVERIFY(!Module1::FormFillLinked);
             QCOMPARE(login->pExitFlag, QStringLiteral("End"));
             QVERIFY(Module1::endRequested());
             QVERIFY(!login->pTrayIcon->isVisible());
@@ -336,6 +349,39 @@ private Q_SLOTS:
         QTest::mouseClick(f->Label7[1], Qt::LeftButton);
         QVERIFY(!forms::named(QStringLiteral("Form7")));
         QVERIFY(forms::named(QStringLiteral("Form1")));
+    }
+
+    // The records window lets events run while it loads. A second start brings the launcher back
+    // meanwhile and the user picks "Forms Fill": that closes the loading window, and the first click
+    // stops without touching it (it used to show the freed window).
+    void itemChosenWhileRecordsWindowLoads() {
+        ScopedDialogAnswers answers; // none is expected
+        Form4* f = forms::get<Form4>();
+        f->show();
+        bool chosen = false;
+        QTimer secondStart;
+        secondStart.setInterval(0);
+        connect(&secondStart, &QTimer::timeout, this, [&] {
+            const Form* records = forms::named(QStringLiteral("Form1"));
+            if (!records || records->isVisible())
+                return;
+            secondStart.stop();
+            chosen = true;
+            forms::get<Form2>()->showLauncher();
+            QVERIFY(f->isVisible());
+            QTest::mouseClick(f->Label7[2], Qt::LeftButton);
+        });
+        secondStart.start();
+        QTest::mouseClick(f->Label7[1], Qt::LeftButton);
+        QVERIFY(chosen);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!forms::named(QStringLiteral("Form1")));
+        Form* sets = forms::named(QStringLiteral("Form7"));
+        QVERIFY(sets);
+        QVERIFY(sets->isVisible());
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY2(!w->isVisible() || w->objectName() != QLatin1String("Form1"), "a records window shows");
+        QVERIFY(!f->isVisible());
     }
 
     void closeBoxHidesAndKeepsTheWindow() {

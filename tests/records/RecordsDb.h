@@ -6,10 +6,15 @@
 #include "data/Connection.h"
 #include "data/Recordset.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QMap>
 #include <QStringList>
 #include <QVariant>
+#include <memory>
+#include <sys/stat.h>
 
 struct Note {
     QVariant description;
@@ -69,12 +74,31 @@ inline QList<Note> sampleNotes() {
     };
 }
 
-// Direct reads and writes of the file, through connections of their own.
+// Direct reads and writes of the file, through a connection of their own.
 namespace db {
 
+// One connection per database file: opening one derives the key, which took most of a helper's time.
+// A file made anew at the same path (another inode or birth time) gets a new one.
+inline data::Connection& connection() {
+    static std::unique_ptr<data::Connection> cn;
+    static QString openedWith;
+    const QFileInfo file(Module1::appFile(Module1::DatabaseFile));
+    struct stat st {};
+    const quint64 inode = ::stat(QFile::encodeName(file.filePath()).constData(), &st) == 0 ? st.st_ino : 0;
+    const QString key = Module1::connectionString() + QLatin1Char('|') + QString::number(inode) +
+                        QLatin1Char('|') + QString::number(file.birthTime().toMSecsSinceEpoch());
+    if (!cn || openedWith != key) {
+        cn.reset();
+        auto fresh = std::make_unique<data::Connection>();
+        fresh->Open(Module1::connectionString());
+        cn = std::move(fresh);
+        openedWith = key;
+    }
+    return *cn;
+}
+
 inline QList<int> replaceNotes(const QList<Note>& notes) {
-    data::Connection cn;
-    cn.Open(Module1::connectionString());
+    data::Connection& cn = connection();
     data::Recordset rs;
     rs.Open(QStringLiteral("Select * from Notes"), cn);
     while (rs.RecordCount() > 0) {
@@ -99,8 +123,7 @@ inline QList<int> replaceNotes(const QList<Note>& notes) {
 
 // Every row of a table as column -> value, keyed by ID.
 inline QMap<int, QVariantMap> rows(const QString& table = QStringLiteral("Notes")) {
-    data::Connection cn;
-    cn.Open(Module1::connectionString());
+    data::Connection& cn = connection();
     data::Recordset rs;
     rs.Open(QStringLiteral("Select * from ") + table, cn);
     QMap<int, QVariantMap> out;
@@ -139,8 +162,7 @@ inline QStringList subCategories(const QString& categ) {
 
 // The IDs of the records a freshly read set lists, in its order: sorted by description, with a filter.
 inline QList<int> listedIds(const QString& filter = {}) {
-    data::Connection cn;
-    cn.Open(Module1::connectionString());
+    data::Connection& cn = connection();
     data::Recordset fresh;
     fresh.setCursorLocation(data::Recordset::adUseClient);
     fresh.Open(QStringLiteral("Select * from Notes"), cn);

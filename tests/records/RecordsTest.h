@@ -7,6 +7,7 @@
 #include "data/DbError.h"
 #include "data/Recordset.h"
 #include "data/Template.h"
+#include "support/PreparedTemplate.h"
 #include "windows/common/Forms.h"
 #include "windows/common/ScopedDialogAnswers.h"
 #include "windows/records/Form1.h"
@@ -21,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QtTest/qtestspontaneevent.h>
 #include <QtTest>
@@ -48,7 +50,10 @@ public:
         Module1::Flyout1Loaded = false;
         Module1::Flyout2Loaded = false;
         Form1::SubCatListCateg.clear();
-        data::Template::write(Module1::appFile(Module1::DatabaseFile), Module1::DbPassword);
+        copyTemplate(Module1::appFile(Module1::DatabaseFile), Module1::DbPassword);
+        // A list ignores a release for one double-click interval after it opens; a short interval
+        // keeps choosing an entry quick.
+        QGuiApplication::styleHints()->setMouseDoubleClickInterval(60);
     }
     ~ProgramFolder() {
         forms::dropAll();
@@ -71,8 +76,10 @@ inline void pressCloseBox(QWidget* w) {
 
 inline Form1* openRecordsWindow() {
     Form1* form = Form1::showAtRightEdge();
-    if (!QTest::qWaitForWindowActive(form))
-        qWarning("the records window did not become active");
+    if (!form)
+        QTest::qFail("the records window did not load", __FILE__, __LINE__);
+    else if (!QTest::qWaitForWindowActive(form))
+        QTest::qFail("the records window did not become active", __FILE__, __LINE__);
     return form;
 }
 

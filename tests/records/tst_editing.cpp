@@ -247,6 +247,40 @@ private Q_SLOTS:
         VERIFY_IN_STEP(form);
     }
 
+    // A click that arrives together with the end of typing (press and release queued at once) is
+    // handled in order: the save on leaving the box lets no input run inside the focus change.
+    void clickRightAfterTyping_data() {
+        QTest::addColumn<QString>("target");
+        QTest::newRow("Auto Submit") << "CheckSubmit";
+        QTest::newRow("category filter") << "CheckFilterCat";
+    }
+    void clickRightAfterTyping() {
+        QFETCH(QString, target);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QList<int> ids = db::replaceNotes(sampleNotes());
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Kestrel Mail"));
+        auto* box = form->findChild<QCheckBox*>(target);
+        QVERIFY(box && box->isEnabled() && !box->isChecked());
+        user::retype(form->TextNotes, QStringLiteral("typed just before the click"));
+        // The release is already queued when the press comes, as when a quick click right after the last
+        // key arrives at once.
+        const QPoint at(5, box->height() / 2);
+        QCoreApplication::postEvent(box, new QMouseEvent(QEvent::MouseButtonRelease, at, box->mapToGlobal(at),
+                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+        QTest::mousePress(box, Qt::LeftButton, {}, at);
+        QCoreApplication::sendPostedEvents();
+        QVERIFY(box->hasFocus());
+        QVERIFY(box->isChecked());
+        QCOMPARE(noteOf(ids[0]), QStringLiteral("typed just before the click"));
+        if (target == QLatin1String("CheckSubmit"))
+            QCOMPARE(db::note(ids[0]).value(QStringLiteral("pSubmit")).toBool(), true);
+        else
+            QCOMPARE(form->ComboDescription->count(), 4); // the Accounts of the sample
+        QVERIFY(answers.shown().isEmpty());
+    }
+
     void emptyingALinkStoresNull() {
         ProgramFolder folder;
         ScopedDialogAnswers answers;
@@ -300,7 +334,7 @@ private Q_SLOTS:
             QVERIFY(answers.shown().isEmpty());
             QCOMPARE(row.value(column).toString(), value);
         } else {
-            QCOMPARE(answers.shown().size(), 1);
+            QTRY_COMPARE(answers.shown().size(), 1);
             QCOMPARE(answers.shown()[0].text, data::ErrorText::FieldTooSmall);
             QCOMPARE(answers.shown()[0].icon, 0);
             QCOMPARE(row.value(column).toString(),
@@ -313,7 +347,7 @@ private Q_SLOTS:
         if (!fits)
             answers.setNextAnswer(vbOK);
         user::choose(form->ComboDescription, QStringLiteral("Bank"));
-        QCOMPARE(answers.shown().size(), fits ? 0 : 2);
+        QTRY_COMPARE(answers.shown().size(), fits ? 0 : 2);
         QCOMPARE(db::note(ids[0]).value(column), row.value(column));
         QCOMPARE(db::note(ids[1]).value(QStringLiteral("UserID")).toString(), QStringLiteral("me"));
     }
@@ -426,22 +460,38 @@ private Q_SLOTS:
     }
 
     void deleteRecord_data() {
+        QTest::addColumn<bool>("sample"); // the sample records, or the template's
         QTest::addColumn<QString>("description");
+        QTest::addColumn<int>("occurrence"); // which of the records of that description is shown
         QTest::addColumn<int>("answer");
-        QTest::newRow("no") << "Cinema" << int(vbNo);
-        QTest::newRow("yes") << "Cinema" << int(vbYes);
-        QTest::newRow("yes, the first record") << "Aardvark Forum" << int(vbYes);
-        QTest::newRow("yes, the last record") << "Weather Now" << int(vbYes);
+        QTest::newRow("no") << true << "Cinema" << 0 << int(vbNo);
+        QTest::newRow("yes") << true << "Cinema" << 0 << int(vbYes);
+        QTest::newRow("yes, the first record") << true << "Aardvark Forum" << 0 << int(vbYes);
+        QTest::newRow("yes, the last record") << true << "Weather Now" << 0 << int(vbYes);
+        // The template has two "Orvane Labs": the one shown goes, the other stays.
+        QTest::newRow("yes, the second of two of one name") << false << "Orvane Labs" << 1 << int(vbYes);
+        QTest::newRow("yes, the first of two of one name") << false << "Orvane Labs" << 0 << int(vbYes);
     }
     void deleteRecord() {
+        QFETCH(bool, sample);
         QFETCH(QString, description);
+        QFETCH(int, occurrence);
         QFETCH(int, answer);
         ProgramFolder folder;
         ScopedDialogAnswers answers;
-        db::replaceNotes(sampleNotes());
-        const int id = db::idOf(description);
+        if (sample)
+            db::replaceNotes(sampleNotes());
+        QList<int> same;
+        for (int listed : db::listedIds())
+            if (db::note(listed).value(QStringLiteral("Description")).toString() == description)
+                same.append(listed);
+        QVERIFY(occurrence < same.size());
+        const int id = same[occurrence];
+        const int before = int(db::rows().size());
         Form1* form = user::openRecordsWindow();
-        user::choose(form->ComboDescription, description);
+        const int entry = int(db::listedIds().indexOf(id));
+        user::choose(form->ComboDescription, entry);
+        QCOMPARE(form->shownId(), id);
         answers.setNextAnswer(answer);
         user::click(form->ImageAcctsEdit[1]);
         QCOMPARE(answers.shown().size(), 1);
@@ -454,10 +504,13 @@ private Q_SLOTS:
             QCOMPARE(form->shownId(), id);
         } else {
             QVERIFY(!db::rows().contains(id));
-            QCOMPARE(form->ComboDescription->count(), 11);
+            QCOMPARE(db::rows().size(), before - 1);
+            for (int other : same)
+                QCOMPARE(db::rows().contains(other), other != id);
+            QCOMPARE(form->ComboDescription->count(), before - 1);
             QCOMPARE(form->ComboDescription->currentIndex(), 0);
-            QCOMPARE(form->LabelButtom->text(), QStringLiteral("Record 1 / 11"));
-            QCOMPARE(form->shownId(), db::idOf(form->ComboDescription->itemText(0)));
+            QCOMPARE(form->LabelButtom->text(), QStringLiteral("Record 1 / %1").arg(before - 1));
+            QCOMPARE(form->shownId(), db::listedIds().value(0));
         }
         VERIFY_IN_STEP(form);
     }
@@ -584,6 +637,38 @@ private Q_SLOTS:
         form = user::openRecordsWindow();
         user::choose(form->ComboDescription, QStringLiteral("Groceries"));
         QCOMPARE(form->TextNotes->toPlainText(), note);
+    }
+
+    // A note larger than the window can sensibly show is shown cut, with a message, read-only; the
+    // stored note stays as it was after showing it, clicking into it and leaving the record.
+    void overlongNoteIsShownCutAndKept() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        QList<Note> notes = sampleNotes();
+        QString note;
+        const qsizetype length = Form1::NoteShownLimit + 1000;
+        note.reserve(length + 100);
+        for (int i = 0; note.size() < length; ++i)
+            note += QStringLiteral("line %1 of a very long note\n").arg(i);
+        note.truncate(length);
+        notes[5].note = note;
+        const QList<int> ids = db::replaceNotes(notes);
+        Form1* form = user::openRecordsWindow();
+        answers.setNextAnswer(vbOK);
+        user::choose(form->ComboDescription, QStringLiteral("Groceries"));
+        QCOMPARE(answers.shown().size(), 1);
+        QVERIFY(answers.shown()[0].text.contains(QString::number(Form1::NoteShownLimit)));
+        QCOMPARE(form->TextNotes->toPlainText().size(), Form1::NoteShownLimit);
+        QVERIFY(form->TextNotes->isReadOnly());
+        user::clickInto(form->TextNotes);
+        QTest::keyClicks(form->TextNotes, QStringLiteral("typed"));
+        user::leaveTo(form->ComboDescription);
+        QCOMPARE(noteOf(ids[5]), note);
+        user::choose(form->ComboDescription, QStringLiteral("Holiday"));
+        QVERIFY(!form->TextNotes->isReadOnly());
+        user::pressCloseBox(form);
+        QCOMPARE(noteOf(ids[5]), note);
+        QCOMPARE(answers.shown().size(), 1);
     }
 
     void passwordShowsWhileFocused() {

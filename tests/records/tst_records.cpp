@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QLabel>
 #include <QScreen>
+#include <QTextDocument>
 
 namespace {
 
@@ -55,6 +56,37 @@ private Q_SLOTS:
         user::choose(form->ComboDescription, first + 1);
         QVERIFY(form->shownId() > firstId);
         QCOMPARE(form->LabelButtom->text(), QStringLiteral("Record %1 / 16").arg(first + 2));
+    }
+
+    // Stored texts are shown as they stand, never read as markup: the description in the list and in
+    // the Delete question, the link in its tooltip.
+    void storedTextsShownAsPlainText() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QString description = QStringLiteral("<b>Bold</b> Bank");
+        const QString link = QStringLiteral("<img src=\"file:///usr/share/pixmaps/debian-logo.png\">");
+        QList<Note> notes = sampleNotes();
+        notes[1].description = description;
+        notes[1].link = link;
+        db::replaceNotes(notes);
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, description);
+        QCOMPARE(form->ComboDescription->currentText(), description);
+        QCOMPARE(form->TextLink->text(), link);
+        QTest::mouseMove(form->TextLink, QPoint(5, 5));
+        QTest::mouseMove(form->TextLink, QPoint(9, 6));
+        const QString tip = form->TextLink->toolTip();
+        QVERIFY(!tip.isEmpty());
+        QTextDocument shown;
+        if (Qt::mightBeRichText(tip))
+            shown.setHtml(tip);
+        else
+            shown.setPlainText(tip);
+        QCOMPARE(shown.toPlainText(), link);
+        answers.setNextAnswer(vbNo);
+        user::click(form->ImageAcctsEdit[1]);
+        QCOMPARE(answers.shown().value(0).text,
+                 QStringLiteral("Are you sure you want to Delete ") + description + QStringLiteral("?"));
     }
 
     // View / Link opens Forms Fill on the sets of the record shown, making one named after it, and the
@@ -126,13 +158,14 @@ private Q_SLOTS:
         QVERIFY(answers.shown().isEmpty());
     }
 
-    // The window opened without its data: every control leaves it alone instead of failing.
-    void windowWithoutItsData_data() {
+    // A window that cannot open its data says why and is dropped, like any window whose load fails;
+    // the next opening tries again.
+    void windowWithoutItsDataIsDropped_data() {
         QTest::addColumn<QString>("damage");
         QTest::newRow("file missing") << "missing";
         QTest::newRow("file not a database") << "garbage";
     }
-    void windowWithoutItsData() {
+    void windowWithoutItsDataIsDropped() {
         QFETCH(QString, damage);
         ProgramFolder folder;
         ScopedDialogAnswers answers;
@@ -144,27 +177,20 @@ private Q_SLOTS:
             f.write(QByteArray(4096, 'x'));
         }
         answers.setNextAnswer(vbOK); // the load's message
-        Form1* form = user::openRecordsWindow();
+        QVERIFY(!Form1::showAtRightEdge());
         QCOMPARE(answers.shown().size(), 1);
-        QCOMPARE(form->ComboDescription->count(), 0);
-        // New says why it cannot add; nothing else has anything to act on.
-        answers.setNextModal(QStringLiteral("Form11"), user::answerInput(QStringLiteral("Fresh")));
-        answers.setNextAnswer(vbOK);
-        user::click(form->ImageAcctsEdit[0]);
-        QCOMPARE(answers.shown().size(), 3);
-        QCOMPARE(answers.shown()[2].text, data::ErrorText::ObjectClosed);
-        QCOMPARE(form->shownId(), 0);
-        user::click(form->ImageAcctsEdit[1]);
-        user::click(form->ImageAcctsEdit[2]);
-        user::click(form->ImageMoveNext);
-        user::click(form->CheckFilterCat);
-        user::click(form->CheckFilterSubCat);
-        user::retype(form->TextNotes, QStringLiteral("goes nowhere"));
-        user::leaveTo(form->TextLink);
-        form->selectDescription(0);
-        QCOMPARE(answers.shown().size(), 3);
-        user::pressCloseBox(form);
+        QVERIFY(!answers.shown()[0].text.isEmpty());
         QVERIFY(!forms::isLoaded<Form1>());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!qobject_cast<Form1*>(w));
+        // With its file back, the window opens on it.
+        QFile::remove(path);
+        data::Template::write(path, Module1::DbPassword);
+        Form1* form = user::openRecordsWindow();
+        QVERIFY(form);
+        QVERIFY(form->ComboDescription->count() > 0);
+        QCOMPARE(answers.shown().size(), 1);
     }
 
     void choosingARecordShowsIt() {

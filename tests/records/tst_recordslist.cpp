@@ -3,6 +3,7 @@
 #include "app/Module1.h"
 #include "data/DbError.h"
 #include "data/Template.h"
+#include "support/PreparedTemplate.h"
 #include "windows/records/RecordsList.h"
 
 #include <QSignalSpy>
@@ -16,8 +17,19 @@ struct Folder {
     Folder() {
         Module1::AppPath = dir.path();
         Module1::DbPassword = QStringLiteral("1618033988");
-        data::Template::write(Module1::appFile(Module1::DatabaseFile), Module1::DbPassword);
-        ids = db::replaceNotes(sampleNotes());
+        // The sample records are written once, into a file each folder gets a copy of.
+        static QTemporaryDir prepared;
+        static QList<int> preparedIds;
+        const QString path = Module1::appFile(Module1::DatabaseFile);
+        const QString sample = prepared.filePath(QStringLiteral("sample.mdb"));
+        if (preparedIds.isEmpty()) {
+            copyTemplate(path, Module1::DbPassword);
+            preparedIds = db::replaceNotes(sampleNotes());
+            QFile::copy(path, sample);
+        } else {
+            QFile::copy(sample, path);
+        }
+        ids = preparedIds;
         cn.Open(Module1::connectionString());
     }
     int id(const QString& description) const { return db::idOf(description); }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QProcess>
@@ -328,6 +329,54 @@ private Q_SLOTS:
         QCOMPARE(buttonCount, int(msgBoxResults(buttons).size()));
         QCOMPARE(icon, (buttons & 0x70) == vbCritical ? QMessageBox::Critical : QMessageBox::NoIcon);
         QCOMPARE(DialogAnswers::shown().value(0).result, result);
+    }
+
+    // A box asked for while the active window has just hidden itself (a flyout running its item, the
+    // window system not yet told) stands alone above the program's windows and takes the focus.
+    void boxOverAHiddenWindow_data() {
+        QTest::addColumn<bool>("input");
+        QTest::newRow("message box") << false;
+        QTest::newRow("input box") << true;
+    }
+    void boxOverAHiddenWindow() {
+        QFETCH(bool, input);
+        DialogAnswers::setTestMode(false);
+        DialogAnswers::reset();
+        QWidget hidden;
+        hidden.setObjectName(QStringLiteral("Flyout"));
+        hidden.show();
+        QVERIFY(QTest::qWaitForWindowActive(&hidden));
+        hidden.hide();
+        QApplication::setActiveWindow(&hidden);
+        QCOMPARE(QApplication::activeWindow(), &hidden);
+        bool alone = false;
+        bool onTop = false;
+        bool visible = false;
+        bool focused = false;
+        bool plain = true;
+        answerRealBox([&](QWidget* box) {
+            for (const QLabel* label : box->findChildren<QLabel*>())
+                if (label->text().contains(QLatin1String("<b>")))
+                    plain = plain && label->textFormat() == Qt::PlainText;
+            alone = box->parentWidget() == nullptr;
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            visible = box->isVisible();
+            focused = QTest::qWaitFor([box] { return QApplication::activeWindow() == box; });
+            if (auto* message = qobject_cast<QMessageBox*>(box))
+                message->button(QMessageBox::Ok)->click();
+            else if (auto* dialog = qobject_cast<QDialog*>(box))
+                dialog->reject();
+        });
+        if (input)
+            InputBox(QStringLiteral("<b>Title</b>"), QString(), QStringLiteral("Old"));
+        else
+            MsgBox(QStringLiteral("Enter or Paste a Link in the Link Box"));
+        QVERIFY(visible);
+        QVERIFY(alone);
+        QVERIFY(onTop);
+        QVERIFY(focused);
+        QVERIFY(plain);
+        QCOMPARE(DialogAnswers::shown().value(0).owner, QString());
     }
 
     void realInputBox_data() {

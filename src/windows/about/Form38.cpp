@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "resources/common/Pictures.h"
 #include "windows/common/GreyRamp.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
@@ -162,6 +163,7 @@ Form38::Form38()
                              double width) {
         QLabel* l = LabelAbout.load(index);
         l->setParent(parent);
+        l->setTextFormat(Qt::PlainText);
         l->setText(text);
         setGeometryTwips(l, left, top, width, 255);
         l->show();
@@ -184,6 +186,7 @@ Form38::Form38()
                        double width) {
         ClickLabel* l = index == 0 ? LabelAboutHyperLink[0] : LabelAboutHyperLink.load(index);
         l->setParent(parent);
+        l->setTextFormat(Qt::PlainText);
         l->setText(text);
         l->setAccessibleName(text);
         l->setFocusPolicy(Qt::TabFocus);
@@ -235,7 +238,7 @@ Form38::Form38()
 
     LabelAboutHyperLink.connect(&ClickLabel::clicked,
                                 [this](int index) { LabelAboutHyperLink_Click(index); });
-    connect(ImageHelp, &ClickLabel::clicked, this, &Form38::ImageHelp_Click);
+    connect(ImageHelp, &ClickLabel::clicked, this, handlers::guarded(this, &Form38::ImageHelp_Click));
 }
 
 Form38::~Form38() = default;

@@ -1,5 +1,7 @@
 #include "windows/common/Clipboard.h"
 
+#include "windows/common/Guarded.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -9,7 +11,7 @@
 Clipboard::Clipboard(std::chrono::milliseconds clearDelay, QObject* parent) : QObject(parent) {
     timer_.setSingleShot(true);
     timer_.setInterval(clearDelay);
-    connect(&timer_, &QTimer::timeout, this, &Clipboard::clearIfStillHeld);
+    connect(&timer_, &QTimer::timeout, this, handlers::guarded(this, &Clipboard::clearIfStillHeld));
 }
 
 Clipboard::~Clipboard() = default;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "windows/common/ControlCopy.h"
+#include "windows/common/Guarded.h"
 
 #include <QList>
 #include <QObject>
@@ -95,12 +96,12 @@ public:
 
     template <class Signal, class Handler> void connect(Signal signal, Handler handler) {
         auto bind = [signal, handler](W* w, int index) {
-            QObject::connect(w, signal, w, [handler, index](auto&&... args) {
-                if constexpr (std::is_invocable_v<Handler, int, decltype(args)...>)
-                    handler(index, std::forward<decltype(args)>(args)...);
-                else
-                    handler(index);
-            });
+            QObject::connect(w, signal, w, handlers::guarded([handler, index](auto&&... args) mutable {
+                                 if constexpr (std::is_invocable_v<Handler&, int, decltype(args)...>)
+                                     handler(index, std::forward<decltype(args)>(args)...);
+                                 else
+                                     handler(index);
+                             }));
         };
         for (const auto& [index, w] : elements_)
             if (w)

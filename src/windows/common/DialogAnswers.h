@@ -33,6 +33,7 @@ public:
         QString window; // objectName of a modal window
         int result = 0; // MsgBox answer
         QString input;  // InputBox answer
+        QString owner;  // objectName of the window a box stands over; empty when it stands alone
     };
 
     struct Answer {

@@ -41,8 +41,18 @@ void Form::discard() {
     for (QTimer* timer : findChildren<QTimer*>())
         timer->stop();
     hide();
-    if (managed_)
+    if (managed_ && holds_ == 0)
         deleteLater();
+}
+
+Form::Hold::Hold(Form* form) : form_(form) {
+    if (form)
+        ++form->holds_;
+}
+
+Form::Hold::~Hold() {
+    if (form_ && --form_->holds_ == 0 && form_->gone_ && form_->managed_)
+        form_->deleteLater();
 }
 
 void Form::showModal() {

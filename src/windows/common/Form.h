@@ -1,6 +1,7 @@
 // The base of every window: Load, QueryUnload and Unload steps, one instance per class (see Forms.h).
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QCloseEvent;
@@ -35,6 +36,23 @@ public:
     // Runs the unload steps; true when the window went (it is then forgotten and deleted later).
     bool unloadForm(UnloadMode mode = vbFormCode);
     bool isUnloading() const { return unloading_; }
+    // Unloaded or dropped: forgotten, and deleted once nothing holds it.
+    bool isGone() const { return gone_; }
+
+    // Keeps a window from being deleted while code of it runs events (doEvents, a nested wait): an
+    // unload meanwhile still forgets and hides it, and the deletion waits until the last hold ends.
+    // The holder sees the unload by gone() and stops.
+    class Hold {
+    public:
+        explicit Hold(Form* form);
+        ~Hold();
+        Q_DISABLE_COPY_MOVE(Hold)
+        // The window was unloaded or dropped (or deleted by its owner) since the hold began.
+        bool gone() const { return !form_ || form_->gone_; }
+
+    private:
+        QPointer<Form> form_;
+    };
 
     // Shows the window modal to the whole program and returns once it is hidden or unloaded.
     // In test mode (see DialogAnswers) the queued modal action runs instead of a user.
@@ -67,4 +85,5 @@ private:
     bool managed_ = false; // made by the registry, so it may delete it
     bool unloading_ = false;
     bool gone_ = false; // unloaded or dropped; waiting to be deleted
+    int holds_ = 0;
 };

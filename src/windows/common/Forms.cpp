@@ -43,6 +43,9 @@ void adopt(const QMetaObject& type, Form* form) {
     registry().append({&type, form});
     form->managed_ = true;
     form->setObjectName(className(type));
+    // A load step that lets events run can see its window unloaded meanwhile; it is deleted only
+    // once the step has returned.
+    const Form::Hold hold(form);
     try {
         form->Form_Load();
     } catch (...) {

@@ -23,14 +23,15 @@ template <class T> constexpr void check() {
 
 // The window, created and loaded on the first call. Its constructor must not ask for itself;
 // its load step may (it then gets this same window). When the load step throws, the window is
-// dropped and the error goes on to the caller.
+// dropped and the error goes on to the caller. nullptr when the window was unloaded by events that
+// ran during its own load step.
 template <class T> T* get() {
     detail::check<T>();
     if (Form* f = detail::find(T::staticMetaObject))
         return static_cast<T*>(f);
-    T* f = new T;
+    const QPointer<T> f = new T;
     detail::adopt(T::staticMetaObject, f);
-    return f;
+    return f && !f->isGone() ? f.data() : nullptr;
 }
 
 // The window if it is loaded, without creating it.

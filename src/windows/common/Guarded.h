@@ -2,6 +2,8 @@
 // did not expect is reported where it happened and never unwinds through Qt's frames.
 #pragma once
 
+#include "windows/common/Form.h"
+
 #include <exception>
 #include <functional>
 #include <type_traits>
@@ -27,9 +29,16 @@ template <class F> auto guarded(F f) {
     };
 }
 
-// The same for a member function: guarded(this, &Form7::CmdRemCancel_Click).
+// The same for a member function: guarded(this, &Form7::CmdRemCancel_Click). A window outlives its
+// handler: unloaded by events the handler lets run, it is deleted only after the handler returns.
 template <class Obj, class M> auto guarded(Obj* object, M member) {
     return guarded([object, member](auto&&... args) {
+        [[maybe_unused]] const auto hold = [object] {
+            if constexpr (std::is_base_of_v<Form, Obj>)
+                return Form::Hold(object);
+            else
+                return 0;
+        }();
         if constexpr (std::is_invocable_v<M, Obj*, decltype(args)...>)
             std::invoke(member, object, std::forward<decltype(args)>(args)...);
         else

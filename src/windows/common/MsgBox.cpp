@@ -5,10 +5,12 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -65,6 +67,26 @@ QPointer<QWidget> focusLeaves() {
     return widget;
 }
 
+// The window a box stands over: the active one while it shows. A box over a hidden window (a flyout
+// that hid itself to run its item) might never be seen; it stands alone instead.
+QWidget* boxOwner() {
+    QWidget* active = QApplication::activeWindow();
+    return active && active->isVisible() ? active : nullptr;
+}
+
+QString ownerName(const QWidget* owner) {
+    return owner ? owner->objectName() : QString();
+}
+
+// Alone, a box stays above the program's topmost windows and takes the focus once it shows.
+void standAlone(QDialog& box) {
+    box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
+}
+
 void focusReturns(const QPointer<QWidget>& widget) {
     if (widget && widget->hasFocus()) {
         QFocusEvent in(QEvent::FocusIn, Qt::ActiveWindowFocusReason);
@@ -101,6 +123,8 @@ int MsgBox(const QString& text, int buttons, int icon) {
     shown.text = text;
     shown.buttons = flags & 0x0F;
     shown.icon = flags & 0x70;
+    QWidget* const owner = boxOwner();
+    shown.owner = ownerName(owner);
 
     if (DialogAnswers::unused() > 0 || DialogAnswers::testMode()) {
         const QPointer<QWidget> focus = focusLeaves();
@@ -119,9 +143,10 @@ int MsgBox(const QString& text, int buttons, int icon) {
         return result;
     }
 
-    QMessageBox box(messageIcon(flags), ProgramTitle, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(messageIcon(flags), ProgramTitle, text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
+    if (!owner)
+        standAlone(box);
     for (int r : results)
         box.addButton(standardButton(r));
     const int defaultIndex = (flags >> 8) & 0x3;
@@ -147,6 +172,8 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
     shown.title = title.isEmpty() ? ProgramTitle : title;
     shown.text = prompt;
     shown.defaultText = defaultText;
+    QWidget* const owner = boxOwner();
+    shown.owner = ownerName(owner);
 
     if (DialogAnswers::unused() > 0 || DialogAnswers::testMode()) {
         const QPointer<QWidget> focus = focusLeaves();
@@ -157,13 +184,18 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
         return result;
     }
 
-    QInputDialog dialog(QApplication::activeWindow());
+    QInputDialog dialog(owner);
+    if (!owner)
+        standAlone(dialog);
     dialog.setWindowTitle(shown.title);
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     dialog.setInputMode(QInputDialog::TextInput);
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setAccessibleName(prompt);
+    // The prompt may carry a stored text: never read as markup.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     DialogAnswers::take(shown);
     const QString result = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
     DialogAnswers::recordResult(0, result);

@@ -1,5 +1,6 @@
 #include "windows/common/WindowLook.h"
 
+#include <QTextDocument>
 #include <QWidget>
 
 namespace look {
@@ -33,3 +34,9 @@ void setBackground(QWidget* w, const QColor& colour) {
 }
 
 } // namespace look
+
+QString look::plainToolTip(const QString& text) {
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+}

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QString>
 
 class QWidget;
 
@@ -17,5 +18,9 @@ QFont timesNewRoman(double points, bool bold = false);
 
 // The window's background colour.
 void setBackground(QWidget* w, const QColor& colour);
+
+// A tooltip that shows a stored or typed text as it stands: tooltips read anything that looks like
+// markup as markup.
+QString plainToolTip(const QString& text);
 
 } // namespace look

@@ -6,6 +6,7 @@
 #include "platform/Twips.h"
 #include "resources/common/Pictures.h"
 #include "windows/common/Forms.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/launcher/FlyoutLayout.h"
@@ -34,6 +35,7 @@ const QString ViewEdit = QStringLiteral("View / Edit");
 
 std::function<QPoint()> testPointer;
 std::function<qint64()> testClock;
+std::function<void(int)> testPause;
 
 QFrame* strip(QWidget* parent, const QString& name) {
     auto* f = new QFrame(parent);
@@ -183,31 +185,39 @@ FlyoutForm::FlyoutForm(const QString& stripName, double logoLeft, double subCatA
 
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Timer(); });
+    connect(Timer1, &QTimer::timeout, this, handlers::guarded(this, &FlyoutForm::Timer1_Timer));
     // Resting on an arrow counts as a new move about every 100 ms.
     hover_->setInterval(100);
-    connect(hover_, &QTimer::timeout, this, &FlyoutForm::hoverRepeat);
+    connect(hover_, &QTimer::timeout, this, handlers::guarded(this, &FlyoutForm::hoverRepeat));
 
     for (ControlArray<ClickLabel>* array : {&Label7, &ImageAccounts, &ImageLinks, &ImageShortcuts,
                                             &ImageLinkCateg, &ImageSCCateg, &PictureSubCatArrow})
         array->setCopy(copyItem);
 
-    Label7.connect(&ClickLabel::clicked, [this](int index) { Label7_Click(index); });
+    Label7.connect(&ClickLabel::clicked, handlers::guarded(this, &FlyoutForm::Label7_Click));
     Label7.connect(&ClickLabel::mouseMove, [this](int index) { Label7_MouseMove(index); });
     for (Icon kind : {Icon::Accounts, Icon::Links, Icon::Shortcuts}) {
         icons(kind).connect(&ClickLabel::clicked, [this](int index) { Icon_Click(index); });
         icons(kind).connect(&ClickLabel::mouseMove, [this, kind](int index) { Icon_MouseMove(kind, index); });
     }
-    PictureSubCatArrow.connect(&ClickLabel::clicked, [this](int index) { PictureSubCatArrow_Click(index); });
-    connect(
-        PictureMenu, &ClickLabel::mouseMove, this,
-        [this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) { PictureMenu_MouseMove(x, y); });
-    connect(PictureArrowUp, &ClickLabel::clicked, this, &FlyoutForm::PictureArrowUp_Click);
-    connect(PictureArrowDown, &ClickLabel::clicked, this, &FlyoutForm::PictureArrowDown_Click);
-    connect(PictureArrowUp, &ClickLabel::doubleClicked, this, &FlyoutForm::PictureArrowUp_DblClick);
-    connect(PictureArrowDown, &ClickLabel::doubleClicked, this, &FlyoutForm::PictureArrowDown_DblClick);
-    connect(PictureArrowUp, &ClickLabel::mouseMove, this, &FlyoutForm::PictureArrowUp_MouseMove);
-    connect(PictureArrowDown, &ClickLabel::mouseMove, this, &FlyoutForm::PictureArrowDown_MouseMove);
+    PictureSubCatArrow.connect(&ClickLabel::clicked,
+                               handlers::guarded(this, &FlyoutForm::PictureSubCatArrow_Click));
+    connect(PictureMenu, &ClickLabel::mouseMove, this,
+            handlers::guarded([this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) {
+                PictureMenu_MouseMove(x, y);
+            }));
+    connect(PictureArrowUp, &ClickLabel::clicked, this,
+            handlers::guarded(this, &FlyoutForm::PictureArrowUp_Click));
+    connect(PictureArrowDown, &ClickLabel::clicked, this,
+            handlers::guarded(this, &FlyoutForm::PictureArrowDown_Click));
+    connect(PictureArrowUp, &ClickLabel::doubleClicked, this,
+            handlers::guarded(this, &FlyoutForm::PictureArrowUp_DblClick));
+    connect(PictureArrowDown, &ClickLabel::doubleClicked, this,
+            handlers::guarded(this, &FlyoutForm::PictureArrowDown_DblClick));
+    connect(PictureArrowUp, &ClickLabel::mouseMove, this,
+            handlers::guarded(this, &FlyoutForm::PictureArrowUp_MouseMove));
+    connect(PictureArrowDown, &ClickLabel::mouseMove, this,
+            handlers::guarded(this, &FlyoutForm::PictureArrowDown_MouseMove));
 }
 
 FlyoutForm::~FlyoutForm() = default;
@@ -261,6 +271,8 @@ ClickLabel* FlyoutForm::layText(int index, const QString& description) {
         return nullptr;
     moveTwips(item, leftTwips(item), itemTop(index));
     item->show();
+    // A description is shown as it stands: never read as markup (no pictures loaded, no bold).
+    item->setTextFormat(Qt::PlainText);
     item->setText(description.left(TextLength));
     item->setAccessibleName(item->text());
     if (index >= descriptions_.size())
@@ -439,7 +451,7 @@ void FlyoutForm::page(bool towardsStart) {
     (towardsStart ? PictureArrowUp : PictureArrowDown)->hide();
     const Scroll s = scrolled(listTop(), pageDelta(heightTwips(PictureMenuCont), towardsStart), listReach());
     moveList(s.top);
-    platform::Sleep(100);
+    pause(100);
     showArrowsFor(s.top);
 }
 
@@ -533,6 +545,17 @@ void FlyoutForm::setPointerForTesting(std::function<QPoint()> pointer) {
 
 void FlyoutForm::setClockForTesting(std::function<qint64()> clock) {
     testClock = std::move(clock);
+}
+
+void FlyoutForm::pause(int ms) {
+    if (testPause)
+        testPause(ms);
+    else
+        platform::Sleep(ms);
+}
+
+void FlyoutForm::setPauseForTesting(std::function<void(int)> pause) {
+    testPause = std::move(pause);
 }
 
 QWidget* FlyoutForm::launcher() {

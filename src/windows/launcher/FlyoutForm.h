@@ -102,6 +102,9 @@ public:
     static qint64 now();
     static void setPointerForTesting(std::function<QPoint()> pointer);
     static void setClockForTesting(std::function<qint64()> clock);
+    // The flyouts' short blocking pauses (Sleep); tests count them instead of waiting.
+    static void pause(int ms);
+    static void setPauseForTesting(std::function<void(int)> pause);
 
     // The launcher, read by name: it sits in a library above the flyouts'.
     static QWidget* launcher();

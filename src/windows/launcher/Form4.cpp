@@ -8,6 +8,7 @@
 #include "windows/about/Form38.h"
 #include "windows/common/Forms.h"
 #include "windows/common/GreyRamp.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/Regidtry.h"
 #include "windows/common/TwipsGeometry.h"
@@ -100,9 +101,10 @@ Form4::Form4()
     Picture3->setPalette(white);
     Picture3->setMouseTracking(true);
     setGeometryTwips(Picture3, 0, 0, 2500, 5115);
-    connect(
-        Picture3, &ClickLabel::mouseMove, this,
-        [this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) { Picture3_MouseMove(x, y); });
+    connect(Picture3, &ClickLabel::mouseMove, this,
+            handlers::guarded([this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) {
+                Picture3_MouseMove(x, y);
+            }));
 
     setGeometryTwips(Shape3, 0, 0, 450, 3750);
     Shape2->setFrameShape(QFrame::Box);
@@ -131,7 +133,7 @@ Form4::Form4()
     loginColour.setColor(QPalette::WindowText,
                          QColor(0x40, 0x40, 0x00)); // &H004040: blue 0, green 64, red 64
     Label7[7]->setPalette(loginColour);
-    Label7.connect(&ClickLabel::clicked, [this](int index) { Label7_Click(index); });
+    Label7.connect(&ClickLabel::clicked, handlers::guarded(this, &Form4::Label7_Click));
     Label7.connect(&ClickLabel::mouseMove, [this](int index) { Label7_MouseMove(index); });
 
     PictureMenuArrow[0]->setPixmap(icon(QStyle::SP_ArrowLeft));
@@ -144,7 +146,7 @@ Form4::Form4()
         arrow->show();
     }
     PictureMenuArrow[0]->hide();
-    PictureMenuArrow.connect(&ClickLabel::clicked, [this](int index) { PictureMenuArrow_Click(index); });
+    PictureMenuArrow.connect(&ClickLabel::clicked, handlers::guarded(this, &Form4::PictureMenuArrow_Click));
 
     CheckLinksSubCat->setObjectName(QStringLiteral("CheckLinksSubCat"));
     CheckLinksSubCat->setToolTip(QStringLiteral("Show by SubCategory"));
@@ -158,8 +160,10 @@ Form4::Form4()
     for (QCheckBox* box : {CheckLinksSubCat, CheckShortcutsSubCat})
         box->setStyleSheet(QStringLiteral("QCheckBox::indicator { width: %1px; height: %1px; }")
                                .arg(platform::twips::toPixels(180) - 1));
-    connect(CheckLinksSubCat, &QCheckBox::toggled, this, [this] { CheckLinksSubCat_Click(); });
-    connect(CheckShortcutsSubCat, &QCheckBox::toggled, this, [this] { CheckShortcutsSubCat_Click(); });
+    connect(CheckLinksSubCat, &QCheckBox::toggled, this,
+            handlers::guarded(this, &Form4::CheckLinksSubCat_Click));
+    connect(CheckShortcutsSubCat, &QCheckBox::toggled, this,
+            handlers::guarded(this, &Form4::CheckShortcutsSubCat_Click));
 
     // Item icons in the grey strip; they have no actions of their own.
     const auto placeIcon = [](ClickLabel* image, const QString& name, QStyle::StandardPixmap which,
@@ -193,9 +197,11 @@ Form4::Form4()
     mFile->addSeparator();
     mCompactDataBase = mFile->addAction(QStringLiteral("Compact DataBase"));
     mCompactDataBase->setObjectName(QStringLiteral("mCompactDataBase"));
-    connect(mAutoStartApllication, &QAction::triggered, this, [this] { mAutoStartApllication_Click(); });
-    connect(mUndoAutoStart, &QAction::triggered, this, [this] { mUndoAutoStart_Click(); });
-    connect(mCompactDataBase, &QAction::triggered, this, [this] { mCompactDataBase_Click(); });
+    connect(mAutoStartApllication, &QAction::triggered, this,
+            handlers::guarded(this, &Form4::mAutoStartApllication_Click));
+    connect(mUndoAutoStart, &QAction::triggered, this, handlers::guarded(this, &Form4::mUndoAutoStart_Click));
+    connect(mCompactDataBase, &QAction::triggered, this,
+            handlers::guarded(this, &Form4::mCompactDataBase_Click));
 
     // The highlight bar lies over the strip and the ramp, under everything that can be clicked.
     Shape2->raise();
@@ -370,7 +376,8 @@ void Form4::runItem(int index) {
     case 0:
         hide();
         platform::doEvents();
-        forms::get<Form38>()->show();
+        if (Form38* about = forms::get<Form38>())
+            about->show();
         break;
     case 1:
         Module1::SelCategory.clear();

@@ -9,6 +9,7 @@
 #include "windows/launcher/Form6.h"
 
 #include <QPointer>
+#include <QTimer>
 
 using platform::doEvents;
 
@@ -32,6 +33,10 @@ void Form5::Label7_Click(int index) {
         // A subcategory opens by its arrow only.
         if (listsSubCategories())
             return;
+        // The window outlives this handler, and its close timer rests while the item runs (Go may
+        // wait for the browser): the handler unloads the window itself once the item has run.
+        const Hold hold(this);
+        Timer1->stop();
         hide();
         hideLauncher();
         doEvents();
@@ -41,7 +46,10 @@ void Form5::Label7_Click(int index) {
         if (FlyoutSource* records = FlyoutSource::loaded())
             records->runEntry();
         doEvents();
-        platform::Sleep(500);
+        // Closed by the launcher meanwhile, the flyout has nothing left to do.
+        if (hold.gone())
+            return;
+        pause(500);
         Module1::SelCategory.clear();
         Module1::SelSubCatCateg.clear();
         doEvents();
@@ -65,6 +73,7 @@ void Form5::PictureSubCatArrow_Click(int index) {
     // A click that comes right after a move over the list is taken as part of that move.
     if (now() <= Module1::FlyoutMoveTime + 200)
         return;
+    const Hold hold(this);
     if (ClickLabel* arrow = PictureSubCatArrow[index])
         arrow->hide();
     doEvents();
@@ -77,7 +86,9 @@ void Form5::PictureSubCatArrow_Click(int index) {
     forms::unload<Form6>();
     FlyoutSource::unload();
     doEvents();
-    platform::Sleep(100);
+    if (hold.gone())
+        return;
+    pause(100);
 
     const QPointer<Form6> second = forms::get<Form6>();
     second->placeLeftOf(this, launcherHeightTwips());

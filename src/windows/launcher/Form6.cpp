@@ -8,6 +8,8 @@
 #include "windows/launcher/FlyoutSource.h"
 #include "windows/launcher/Form5.h"
 
+#include <QTimer>
+
 using platform::doEvents;
 
 Form6::Form6() : FlyoutForm(QStringLiteral("ShapeForm6"), 555, 60), ShapeForm6(ShapeForm) {}
@@ -26,6 +28,9 @@ void Form6::Form_Unload(bool& cancel) {
 
 void Form6::Label7_Click(int index) {
     try {
+        // As in the first level: the window outlives the handler, its close timer rests meanwhile.
+        const Hold hold(this);
+        Timer1->stop();
         hide();
         if (Form5* first = forms::find<Form5>())
             first->hide();
@@ -36,7 +41,9 @@ void Form6::Label7_Click(int index) {
         if (FlyoutSource* records = FlyoutSource::loaded())
             records->runEntry();
         doEvents();
-        platform::Sleep(500);
+        if (hold.gone())
+            return;
+        pause(500);
         Module1::SelSubCategory.clear();
         doEvents();
         hideLauncher();

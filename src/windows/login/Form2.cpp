@@ -10,6 +10,7 @@
 #include "windows/common/Forms.h"
 #include "windows/common/FramePin.h"
 #include "windows/common/GreyRamp.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
@@ -63,35 +64,36 @@ Form2::Form2() {
 
     CmdOK = makeOkButton(this);
     setGeometryTwips(CmdOK, 2820, 510, 900, 390);
-    connect(CmdOK, &QPushButton::clicked, this, &Form2::CmdOK_Click);
-    connect(TextPwd, &QLineEdit::returnPressed, this, &Form2::CmdOK_Click);
+    connect(CmdOK, &QPushButton::clicked, this, handlers::guarded(this, &Form2::CmdOK_Click));
+    connect(TextPwd, &QLineEdit::returnPressed, this, handlers::guarded(this, &Form2::CmdOK_Click));
     setMouseTracking(true);
 
     pTrayIcon = new QSystemTrayIcon(Pictures::programIcon(), this);
     pTrayIcon->setObjectName(QStringLiteral("pTrayIcon"));
-    connect(pTrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        switch (reason) {
-        case QSystemTrayIcon::Trigger:
-            pTrayNotify(LeftDown);
-            break;
-        case QSystemTrayIcon::Context:
-            pTrayNotify(RightDown);
-            break;
-        case QSystemTrayIcon::DoubleClick:
-            pTrayNotify(LeftDouble);
-            break;
-        case QSystemTrayIcon::MiddleClick:
-            pTrayNotify(MiddleDown);
-            break;
-        default:
-            break;
-        }
-    });
+    connect(pTrayIcon, &QSystemTrayIcon::activated, this,
+            handlers::guarded([this](QSystemTrayIcon::ActivationReason reason) {
+                switch (reason) {
+                case QSystemTrayIcon::Trigger:
+                    pTrayNotify(LeftDown);
+                    break;
+                case QSystemTrayIcon::Context:
+                    pTrayNotify(RightDown);
+                    break;
+                case QSystemTrayIcon::DoubleClick:
+                    pTrayNotify(LeftDouble);
+                    break;
+                case QSystemTrayIcon::MiddleClick:
+                    pTrayNotify(MiddleDown);
+                    break;
+                default:
+                    break;
+                }
+            }));
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(7000);
-    connect(Timer1, &QTimer::timeout, this, &Form2::Timer1_Timer);
+    connect(Timer1, &QTimer::timeout, this, handlers::guarded(this, &Form2::Timer1_Timer));
 }
 
 void Form2::Form_Load() {

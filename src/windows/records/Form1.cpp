@@ -55,12 +55,18 @@ void Form1::Form_Load() {
             cnAccounts.Close();
         cnAccounts.Open(Module1::connectionString(), QString(), QString(), -1);
     } catch (const DbError& e) {
-        // Without its data the window stays empty; every handler finds no record.
+        // Without its data the window is dropped, never left open and empty.
         MsgBox(e.description());
+        forms::drop<Form1>();
         return;
     }
+    // Events run during the load may unload the window (the launcher's next item): it then stops.
     pPopulateSubCategoryList();
+    if (isGone())
+        return;
     prsAccountsLoad();
+    if (isGone())
+        return;
     doEvents();
 }
 
@@ -119,6 +125,8 @@ void Form1::prsAccountsLoad() {
         const bool showedSomething = records_->shownId() != 0 || ComboDescription->count() > 0;
         records_->load(cnAccounts, recordsFilter());
         doEvents();
+        if (isGone())
+            return;
         if (records_->count() == 0) {
             // What the list showed belongs to the records before; an empty set has no entries.
             if (showedSomething)
@@ -234,12 +242,16 @@ void Form1::ComboDescription_Click() {
         CheckSubmit->setChecked(rsAccounts()->Fields(QStringLiteral("pSubmit")).Value().toBool());
         pShowAcctFlds();
         doEvents();
+        if (isGone())
+            return;
         const QString category = ComboCategory->currentText();
         if (category == Links || category == Shortcuts) {
             const QString subCategory = ComboSubCategory->currentText();
             SubCatListCateg = category;
             pPopulateSubCategoryList();
             doEvents();
+            if (isGone())
+                return;
             setComboText(ComboSubCategory, subCategory);
         }
         pSetFldsByCategory();

@@ -44,6 +44,9 @@ public:
     // The fixed single border around the inside: the outer height the background ramp counts with.
     static constexpr int FrameWidth = 120;
     static constexpr int FrameHeight = 390;
+    // A note longer than this (characters, several MB) is shown cut and read-only: laying out more
+    // would freeze the window, and saving the cut text back would lose the rest.
+    static constexpr qsizetype NoteShownLimit = 3'000'000;
 
     // Category whose subcategories the subcategory lists hold; kept from one opening to the next.
     static inline QString SubCatListCateg;
@@ -134,7 +137,9 @@ public:
     void pPopulateSubCategoryList();
     void pSetFldsByCategory();
     void pShowAcctFlds();
-    void PSaveAcctFlds();
+    // Stores the four boxes in the record shown. Leaving a box saves inside the focus change, where
+    // no events may run: an error message then comes right after it.
+    void PSaveAcctFlds(bool inFocusChange = false);
     void pClearAcctFlds();
     void pSizeFrm5();
     void pSizeFrm6();
@@ -232,6 +237,8 @@ private:
     int lastSearchGeneration_ = -1;
     int lastMatch_ = -1;
     bool saving_ = false;
+    // The note box shows only the start of the stored note: it is never stored back.
+    bool noteCut_ = false;
     // Goes up with each Go on an account: a wait or fill of an older one gives way to it.
     int loginRun_ = 0;
     bool filling_ = false;

@@ -1,6 +1,7 @@
 #include "windows/records/Form11.h"
 
 #include "windows/common/GreyRamp.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
@@ -29,6 +30,9 @@ Form11::Form11() {
 
     Label4 = new QLabel(QStringLiteral("Description"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
+    // The prompt and the value's name are shown as they stand, never read as markup.
+    Label1->setTextFormat(Qt::PlainText);
+    Label4->setTextFormat(Qt::PlainText);
     Label4->setFont(look::arial(9));
     setGeometryTwips(Label4, 240, 690, 1300, 285);
 
@@ -57,9 +61,9 @@ Form11::Form11() {
     CmdOK->setAccessibleName(QStringLiteral("OK"));
     setGeometryTwips(CmdOK, 3675, 1635, 780, 495);
 
-    connect(CmdOK, &QPushButton::clicked, this, &Form11::CmdOK_Click);
+    connect(CmdOK, &QPushButton::clicked, this, handlers::guarded(this, &Form11::CmdOK_Click));
     // Enter in the text box is the OK button.
-    connect(TextInput, &QLineEdit::returnPressed, this, &Form11::CmdOK_Click);
+    connect(TextInput, &QLineEdit::returnPressed, this, handlers::guarded(this, &Form11::CmdOK_Click));
 }
 
 void Form11::Form_Load() {

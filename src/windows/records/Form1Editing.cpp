@@ -4,6 +4,7 @@
 #include "platform/Twips.h"
 #include "windows/common/Clipboard.h"
 #include "windows/common/Forms.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/formsfill/Form7.h"
 #include "windows/records/Form1.h"
@@ -23,6 +24,7 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QScopedValueRollback>
+#include <QTimer>
 
 using data::DbError;
 using namespace form1;
@@ -40,7 +42,7 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
         }
         if (watched == TextPwd)
             TextPwd->setEchoMode(QLineEdit::Password);
-        PSaveAcctFlds();
+        PSaveAcctFlds(true);
     } else if (watched == TextPwd && event->type() == QEvent::MouseButtonRelease) {
         TextPwd->setEchoMode(QLineEdit::Normal);
     }
@@ -68,14 +70,28 @@ void Form1::pShowAcctFlds() {
         TextPwd->clear();
         TextPwd->setText(column(QStringLiteral("Pwd")));
         TextNotes->clear();
-        TextNotes->setPlainText(column(QStringLiteral("Note")));
+        TextNotes->setReadOnly(Module1::ReadOnlyMode);
+        noteCut_ = false;
+        QString note = column(QStringLiteral("Note"));
+        if (note.size() > NoteShownLimit) {
+            note.truncate(NoteShownLimit);
+            noteCut_ = true;
+            TextNotes->setReadOnly(true);
+        }
+        TextNotes->setPlainText(note);
         boxesEdited_ = false;
+        if (noteCut_ && isVisible())
+            MsgBox(
+                QStringLiteral("This note is too long to be shown whole: its first %1 characters are shown, "
+                               "and it cannot be changed here.")
+                    .arg(NoteShownLimit),
+                vbOKOnly, vbInformation);
     } catch (const DbError& e) {
         MsgBox(e.description());
     }
 }
 
-void Form1::PSaveAcctFlds() {
+void Form1::PSaveAcctFlds(bool inFocusChange) {
     if (Module1::ReadOnlyMode || !isVisible() || saving_)
         return;
     // The box that shows the error takes the focus away again; that must not save a second time.
@@ -84,13 +100,21 @@ void Form1::PSaveAcctFlds() {
     const auto box = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
     try {
         // A value the column cannot hold is reported, and the other three are still stored.
-        records_->writeShown({{QStringLiteral("Link"), box(TextLink->text())},
-                              {QStringLiteral("UserID"), box(TextUserID->text())},
-                              {QStringLiteral("Pwd"), box(TextPwd->text())},
-                              {QStringLiteral("Note"), box(TextNotes->toPlainText())}});
-        doEvents();
+        QList<QPair<QString, QVariant>> values{{QStringLiteral("Link"), box(TextLink->text())},
+                                               {QStringLiteral("UserID"), box(TextUserID->text())},
+                                               {QStringLiteral("Pwd"), box(TextPwd->text())}};
+        if (!noteCut_)
+            values.append({QStringLiteral("Note"), box(TextNotes->toPlainText())});
+        records_->writeShown(values);
     } catch (const DbError& e) {
-        MsgBox(e.description());
+        // A box inside a focus change would let the input behind it run out of order: it comes next.
+        if (inFocusChange)
+            QTimer::singleShot(0, this, handlers::guarded([this, text = e.description()] {
+                                   const QScopedValueRollback<bool> showing(saving_, true);
+                                   MsgBox(text);
+                               }));
+        else
+            MsgBox(e.description());
     }
 }
 
@@ -99,6 +123,8 @@ void Form1::pClearAcctFlds() {
     TextUserID->clear();
     TextPwd->clear();
     TextNotes->clear();
+    TextNotes->setReadOnly(Module1::ReadOnlyMode);
+    noteCut_ = false;
     boxesEdited_ = false;
 }
 

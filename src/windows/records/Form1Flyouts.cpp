@@ -227,15 +227,19 @@ void Form1::ImageIcon_Click() {
 
 // ---- As the flyouts' data source
 
+// The flyouts call these from their own handlers: the window outlives each call.
 void Form1::selectEntry(int entry) {
+    const Hold hold(this);
     selectDescription(entry);
 }
 
 void Form1::runEntry() {
+    const Hold hold(this);
     ImageLogin_Click();
 }
 
 void Form1::showOnEntry(int entry) {
+    const Hold hold(this);
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     FramePin::placeOnce(this, [](const QMargins& frame) { return rightEdgeFrame(frame); });
     show();

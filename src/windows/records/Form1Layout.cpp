@@ -4,6 +4,7 @@
 #include "windows/common/Forms.h"
 #include "windows/common/FramePin.h"
 #include "windows/common/GreyRamp.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/ScreenPlacement.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
@@ -123,31 +124,40 @@ Form1::Form1()
         w->installEventFilter(this);
     ComboDescription->installEventFilter(this);
     for (QLineEdit* t : {TextLink, TextUserID, TextPwd})
-        connect(t, &QLineEdit::textChanged, this, [this] { boxesEdited_ = true; });
-    connect(TextNotes, &QPlainTextEdit::textChanged, this, [this] { boxesEdited_ = true; });
+        connect(t, &QLineEdit::textChanged, this, handlers::guarded([this] { boxesEdited_ = true; }));
+    connect(TextNotes, &QPlainTextEdit::textChanged, this,
+            handlers::guarded([this] { boxesEdited_ = true; }));
 
-    ImageAcctsEdit.connect(&ClickLabel::clicked, [this](int index) { ImageAcctsEdit_Click(index); });
-    connect(ImageAttach, &ClickLabel::clicked, this, &Form1::ImageAttach_Click);
-    connect(ImageUsrID, &ClickLabel::clicked, this, &Form1::ImageUsrID_Click);
-    connect(ImageIcon, &ClickLabel::clicked, this, &Form1::ImageIcon_Click);
+    ImageAcctsEdit.connect(&ClickLabel::clicked, handlers::guarded(this, &Form1::ImageAcctsEdit_Click));
+    connect(ImageAttach, &ClickLabel::clicked, this, handlers::guarded(this, &Form1::ImageAttach_Click));
+    connect(ImageUsrID, &ClickLabel::clicked, this, handlers::guarded(this, &Form1::ImageUsrID_Click));
+    connect(ImageIcon, &ClickLabel::clicked, this, handlers::guarded(this, &Form1::ImageIcon_Click));
     // Every fill of the list lays out the flyout it was asked for, from the same entries.
-    connect(records_, &QAbstractItemModel::modelReset, this, &Form1::layFlyoutItems);
-    connect(ImageCopyPwd, &ClickLabel::clicked, this, &Form1::ImageCopyPwd_Click);
-    connect(ComboDescription, &QComboBox::activated, this, [this] { ComboDescription_Click(); });
-    connect(ComboCategory, &QComboBox::activated, this, [this] { ComboCategory_Click(); });
-    connect(ComboSubCategory, &QComboBox::activated, this, [this] { ComboSubCategory_Click(); });
-    connect(ComboSubCategoryEdit, &QComboBox::activated, this, [this] { ComboSubCategoryEdit_Click(); });
-    connect(CommandEditSC, &QPushButton::clicked, this, &Form1::CommandEditSC_Click);
-    connect(CommandSubCatExit, &QPushButton::clicked, this, &Form1::CommandSubCatExit_Click);
-    connect(CommandSubCatAdd, &QPushButton::clicked, this, &Form1::CommandSubCatAdd_Click);
-    connect(CommandSubCatDel, &QPushButton::clicked, this, &Form1::CommandSubCatDel_Click);
-    connect(CheckFilterCat, &QCheckBox::clicked, this, &Form1::CheckFilterCat_Click);
-    connect(CheckFilterSubCat, &QCheckBox::clicked, this, &Form1::CheckFilterSubCat_Click);
-    connect(TextSearch, &QLineEdit::textChanged, this, &Form1::TextSearch_Change);
-    connect(ImageMoveNext, &ClickLabel::clicked, this, &Form1::ImageMoveNext_Click);
-    connect(
-        picToolBar, &ClickLabel::mouseMove, this,
-        [this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) { picToolBar_MouseMove(x, y); });
+    connect(records_, &QAbstractItemModel::modelReset, this, handlers::guarded(this, &Form1::layFlyoutItems));
+    connect(ImageCopyPwd, &ClickLabel::clicked, this, handlers::guarded(this, &Form1::ImageCopyPwd_Click));
+    connect(ComboDescription, &QComboBox::activated, this,
+            handlers::guarded(this, &Form1::ComboDescription_Click));
+    connect(ComboCategory, &QComboBox::activated, this, handlers::guarded(this, &Form1::ComboCategory_Click));
+    connect(ComboSubCategory, &QComboBox::activated, this,
+            handlers::guarded(this, &Form1::ComboSubCategory_Click));
+    connect(ComboSubCategoryEdit, &QComboBox::activated, this,
+            handlers::guarded(this, &Form1::ComboSubCategoryEdit_Click));
+    connect(CommandEditSC, &QPushButton::clicked, this, handlers::guarded(this, &Form1::CommandEditSC_Click));
+    connect(CommandSubCatExit, &QPushButton::clicked, this,
+            handlers::guarded(this, &Form1::CommandSubCatExit_Click));
+    connect(CommandSubCatAdd, &QPushButton::clicked, this,
+            handlers::guarded(this, &Form1::CommandSubCatAdd_Click));
+    connect(CommandSubCatDel, &QPushButton::clicked, this,
+            handlers::guarded(this, &Form1::CommandSubCatDel_Click));
+    connect(CheckFilterCat, &QCheckBox::clicked, this, handlers::guarded(this, &Form1::CheckFilterCat_Click));
+    connect(CheckFilterSubCat, &QCheckBox::clicked, this,
+            handlers::guarded(this, &Form1::CheckFilterSubCat_Click));
+    connect(TextSearch, &QLineEdit::textChanged, this, handlers::guarded(this, &Form1::TextSearch_Change));
+    connect(ImageMoveNext, &ClickLabel::clicked, this, handlers::guarded(this, &Form1::ImageMoveNext_Click));
+    connect(picToolBar, &ClickLabel::mouseMove, this,
+            handlers::guarded([this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) {
+                picToolBar_MouseMove(x, y);
+            }));
     connectLoginHandlers();
 }
 
@@ -381,7 +391,10 @@ Form1* Form1::showAtRightEdge() {
     Module1::SelCategory.clear();
     forms::unload<Form1>();
     doEvents();
+    // Unloaded by events its load let run (another launcher item), the window stays closed.
     Form1* form = forms::get<Form1>();
+    if (!form)
+        return nullptr;
     form->setWindowFlag(Qt::WindowStaysOnTopHint, true);
     FramePin::placeOnce(form, [](const QMargins& frame) { return rightEdgeFrame(frame); });
     form->show();

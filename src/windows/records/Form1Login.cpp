@@ -8,7 +8,9 @@
 #include "platform/LoginForms.h"
 #include "platform/Shell.h"
 #include "windows/common/Forms.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
+#include "windows/common/WindowLook.h"
 #include "windows/records/Form1.h"
 #include "windows/records/Form1Helpers.h"
 #include "windows/records/RecordsList.h"
@@ -90,12 +92,12 @@ private:
 } // namespace
 
 void Form1::connectLoginHandlers() {
-    connect(ImageLogin, &ClickLabel::clicked, this, &Form1::ImageLogin_Click);
-    connect(ImageGo, &ClickLabel::clicked, this, &Form1::ImageGo_Click);
-    connect(ImageExplore, &ClickLabel::clicked, this, &Form1::ImageExplore_Click);
+    connect(ImageLogin, &ClickLabel::clicked, this, handlers::guarded(this, &Form1::ImageLogin_Click));
+    connect(ImageGo, &ClickLabel::clicked, this, handlers::guarded(this, &Form1::ImageGo_Click));
+    connect(ImageExplore, &ClickLabel::clicked, this, handlers::guarded(this, &Form1::ImageExplore_Click));
     // A value set from code runs the handler as a click does.
-    connect(CheckSubmit, &QCheckBox::toggled, this, [this] { CheckSubmit_Click(); });
-    connect(Timer1, &QTimer::timeout, this, &Form1::Timer1_Timer);
+    connect(CheckSubmit, &QCheckBox::toggled, this, handlers::guarded(this, &Form1::CheckSubmit_Click));
+    connect(Timer1, &QTimer::timeout, this, handlers::guarded(this, &Form1::Timer1_Timer));
     TextLink->setAcceptDrops(true);
     TextLink->setMouseTracking(true);
     TextLink->installEventFilter(new LinkBoxEvents(this));
@@ -269,7 +271,7 @@ void Form1::TextLink_OLEDragDrop(const QMimeData* data) {
 
 void Form1::TextLink_MouseMove() {
     // A link too long for the box can be read in full.
-    TextLink->setToolTip(TextLink->text());
+    TextLink->setToolTip(look::plainToolTip(TextLink->text()));
 }
 
 // ---- Auto submit

@@ -34,6 +34,8 @@ void Form1::pPopulateSubCategoryList() {
         skipping([this] { rsAccountsSubCategoryList->setSort(DescriptionColumn); });
         skipping([this] { rsAccountsSubCategoryList->setFilter(0); });
         doEvents();
+        if (isGone())
+            return;
         if (!SubCatListCateg.isEmpty())
             skipping([this] {
                 rsAccountsSubCategoryList->setFilter(QStringLiteral("Categ=") + quoted(SubCatListCateg));
