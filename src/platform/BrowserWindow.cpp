@@ -5,6 +5,7 @@
 namespace platform {
 namespace {
 const QString WindowClosed = QStringLiteral("The browser window was closed.");
+constexpr int ClosingBrowserMs = 2000;
 const QString AnotherPage = QStringLiteral("The browser window shows another page by now.");
 } // namespace
 
@@ -35,6 +36,10 @@ bool BrowserWindow::isOpen() const {
 bool BrowserWindow::checkOpen(QString* error) const {
     if (isOpen())
         return true;
+    // An ending browser closes its windows first and its pipe right after: wait for that, so the
+    // answer does not depend on which of the two was read first.
+    if (pipe_->isOpen())
+        pipe_->waitClosed(ClosingBrowserMs);
     *error = pipe_->isOpen() ? WindowClosed : QStringLiteral("The browser was closed.");
     return false;
 }
@@ -151,8 +156,10 @@ bool BrowserWindow::keepDocument(QString* error) {
 }
 
 QString BrowserWindow::readyState(QString* error) {
-    const QJsonValue state =
-        callOnDocument(QStringLiteral("function() { return this.readyState; }"), {}, error);
+    const QJsonValue state = callOnDocument(
+        QStringLiteral("function() { return Object.getOwnPropertyDescriptor(Document.prototype, "
+                       "'readyState').get.call(this); }"),
+        {}, error);
     return error->isEmpty() ? state.toString() : QString();
 }
 

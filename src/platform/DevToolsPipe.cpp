@@ -166,6 +166,18 @@ void DevToolsPipe::poll() {
     readAvailable(0);
 }
 
+bool DevToolsPipe::waitClosed(int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (isOpen()) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        readAvailable(static_cast<int>(left));
+    }
+    return true;
+}
+
 void DevToolsPipe::readAvailable(int waitMs) {
     if (fd_ < 0)
         return;

@@ -37,6 +37,8 @@ public:
     bool takeAnswer(int id, QJsonObject* answer);
     // Reads what the browser has written so far, without waiting.
     void poll();
+    // Reads until the browser has closed its end or timeoutMs passed; true when it is closed.
+    bool waitClosed(int timeoutMs);
 
 signals:
     void event(const QString& method, const QJsonObject& params, const QString& sessionId);

@@ -1,4 +1,5 @@
 #include "platform/Registry.h"
+#include "support/Required.h"
 #include "windows/common/DialogAnswers.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/Regidtry.h"
@@ -86,18 +87,16 @@ private Q_SLOTS:
         QVERIFY(content.contains("\nType=Application\n"));
 
         const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-        if (!validator.isEmpty()) {
-            QProcess check;
-            check.start(validator, {entry});
-            QVERIFY(check.waitForFinished());
-            const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
-            QVERIFY2(check.exitCode() == 0 && !said.contains("error"), said.constData());
-        }
+        PELMORA_REQUIRE(!validator.isEmpty(), "desktop-file-validate");
+        QProcess check;
+        check.start(validator, {entry});
+        QVERIFY(check.waitForFinished());
+        const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
+        QVERIFY2(check.exitCode() == 0 && !said.contains("error"), said.constData());
 
         // A desktop launcher really starts the program: a small script in its place writes its own path.
         const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gio"));
-        if (launcher.isEmpty())
-            QSKIP("gio is not installed (scripts/install-deps.sh test)");
+        PELMORA_REQUIRE(!launcher.isEmpty(), "gio");
         const QString ranFile = config->filePath(QStringLiteral("ran"));
         const auto writeScript = [](const QString& path, const QByteArray& says) {
             QDir().mkpath(QFileInfo(path).path());
