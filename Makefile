@@ -1,6 +1,7 @@
 # Newcomer entry points: `make run` and `make test` do all the set-up themselves.
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
+SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
@@ -9,7 +10,7 @@ CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps deps-test deps-bench configure build run test bench fuzz format clean install uninstall package
+.PHONY: all deps deps-test deps-bench configure build run test sanitize bench fuzz format clean install uninstall package
 
 all: build
 
@@ -35,6 +36,18 @@ run: build
 test: deps-test configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder; any
+# memory error, leak or undefined behaviour fails the test it happens in.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0
+
+sanitize: deps-test
+	@if [ ! -f $(SANITIZE_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(SANITIZE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON; fi
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
 
 bench: deps-bench configure
 	cmake -S . -B $(BUILD_DIR) -DPELMORA_BENCH=ON
@@ -69,4 +82,4 @@ format:
 	@git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)

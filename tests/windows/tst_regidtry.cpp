@@ -72,7 +72,12 @@ private Q_SLOTS:
             QVERIFY(DialogAnswers::shown().isEmpty());
         }
         umask(oldMask);
-        QCOMPARE(entries(), QStringList{QStringLiteral("PelmoraExp.desktop")});
+        // GLib looks the program up before it turns "%%" into "%": a folder with "%" is reached through
+        // a link without one, kept beside the entry.
+        const bool throughLink = folder.contains(QLatin1Char('%'));
+        QCOMPARE(entries(), throughLink ? QStringList{QStringLiteral("PelmoraExp.desktop"),
+                                                      QStringLiteral("PelmoraExp.program")}
+                                        : QStringList{QStringLiteral("PelmoraExp.desktop")});
         QCOMPARE(reg::readRunValue(QStringLiteral("PelmoraExp")), program);
 
         const QString entry = reg::autostartFolder() + QStringLiteral("/PelmoraExp.desktop");
@@ -107,14 +112,7 @@ private Q_SLOTS:
             script.close();
             return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         };
-        QVERIFY(writeScript(program, "$0"));
-        // gio looks the program up before it turns "%%" into "%": give it something to find there,
-        // which would say so if it were the one run.
-        if (folder.contains(QLatin1Char('%')))
-            QVERIFY(writeScript(
-                config->filePath(QString(folder).replace(QStringLiteral("%"), QStringLiteral("%%"))) +
-                    QStringLiteral("/PelmoraExp"),
-                "percent signs left doubled"));
+        QVERIFY(writeScript(program, "$(readlink -f \"$0\")"));
         QProcess launch;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PELMORA_RAN"), ranFile);
@@ -125,17 +123,35 @@ private Q_SLOTS:
         QTRY_VERIFY(QFileInfo(ranFile).size() > 0);
         QFile ran(ranFile);
         QVERIFY(ran.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(ran.readAll()), program);
+        QCOMPARE(QString::fromUtf8(ran.readAll()), QFileInfo(program).canonicalFilePath());
     }
 
+    void deleteRemovesAndIgnoresMissing_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain") << "/opt/x/PelmoraExp";
+        QTest::newRow("percent, through a link") << "/opt/100%/PelmoraExp";
+    }
     void deleteRemovesAndIgnoresMissing() {
+        QFETCH(QString, program);
         ScopedDialogAnswers answers;
-        Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"),
-                               QStringLiteral("/opt/x/PelmoraExp"), reg::REG_SZ);
+        Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"), program,
+                               reg::REG_SZ);
         Regidtry::pRegDeleteValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"));
         QCOMPARE(entries(), QStringList());
         Regidtry::pRegDeleteValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"));
         QCOMPARE(entries(), QStringList());
+        QVERIFY(DialogAnswers::shown().isEmpty());
+    }
+
+    // Writing the value again for a folder without "%" leaves no link of the earlier one behind.
+    void aLaterValueDropsTheLink() {
+        ScopedDialogAnswers answers;
+        for (const QString& program :
+             {QStringLiteral("/opt/100%/PelmoraExp"), QStringLiteral("/opt/x/PelmoraExp")})
+            Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"),
+                                   program, reg::REG_SZ);
+        QCOMPARE(entries(), QStringList{QStringLiteral("PelmoraExp.desktop")});
+        QCOMPARE(reg::readRunValue(QStringLiteral("PelmoraExp")), QStringLiteral("/opt/x/PelmoraExp"));
         QVERIFY(DialogAnswers::shown().isEmpty());
     }
 
