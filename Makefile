@@ -4,6 +4,8 @@ FUZZ_DIR ?= build-fuzz
 SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 60
+# Each fuzzer's seeds are in fuzz/corpus-<name> (the criteria fuzzer's in fuzz/corpus).
+FUZZERS ?= fuzz_criteria fuzz_devtools fuzz_desktopentry
 JOBS ?= $(shell nproc)
 
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
@@ -59,9 +61,12 @@ fuzz:
 	@if [ ! -f $(FUZZ_DIR)/CMakeCache.txt ]; then \
 	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	    -DPELMORA_FUZZ=ON -DBUILD_TESTING=OFF; fi
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_criteria
-	mkdir -p $(FUZZ_DIR)/corpus
-	./$(FUZZ_DIR)/fuzz/fuzz_criteria -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus fuzz/corpus
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZERS)
+	@for f in $(FUZZERS); do \
+	  seeds=fuzz/corpus-$${f#fuzz_}; [ -d "$$seeds" ] || seeds=fuzz/corpus; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$f; echo "== $$f"; \
+	  ./$(FUZZ_DIR)/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$f "$$seeds" || exit 1; \
+	done
 
 # The program in a folder of its own under PREFIX/lib, with its desktop entry, icons and metainfo.
 install: deps configure

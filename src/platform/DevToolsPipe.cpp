@@ -94,10 +94,16 @@ bool DevToolsPipe::start(const QString& program, const QStringList& arguments, Q
         *error = systemError("Cannot start the browser", rc);
         return false;
     }
-    fd_ = pair[0];
+    attach(pair[0]);
+    return true;
+}
+
+void DevToolsPipe::attach(int fd) {
+    if (isOpen())
+        close();
+    fd_ = fd;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readAvailable(0); });
-    return true;
 }
 
 int DevToolsPipe::send(const QString& method, const QJsonObject& params, const QString& sessionId) {

@@ -23,6 +23,8 @@ public:
 
     // Starts program with arguments (the pipe flag is added here); false with error set on failure.
     [[nodiscard]] bool start(const QString& program, const QStringList& arguments, QString* error);
+    // Takes fd as the connection to a browser already running (tests and fuzzing feed it messages).
+    void attach(int fd);
     // True while the browser holds its end of the pipe.
     bool isOpen() const { return fd_ >= 0; }
 
