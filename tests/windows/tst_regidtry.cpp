@@ -1,3 +1,4 @@
+#include "platform/DesktopEntry.h"
 #include "platform/Registry.h"
 #include "support/Required.h"
 #include "windows/common/DialogAnswers.h"
@@ -20,7 +21,10 @@ class TestRegidtry : public QObject {
 
     std::unique_ptr<QTemporaryDir> config;
 
-    QStringList entries() const { return QDir(reg::autostartFolder()).entryList(QDir::Files); }
+    // Links whose program is not there yet are listed too.
+    QStringList entries() const {
+        return QDir(reg::autostartFolder()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    }
     QStringList shownTexts() const {
         QStringList texts;
         for (const auto& s : DialogAnswers::shown())
@@ -55,6 +59,7 @@ private Q_SLOTS:
         QTest::newRow("dollar and backtick") << "$HOME `id` $(id)";
         QTest::newRow("line break") << "two\nlines\nX-Extra=1";
         QTest::newRow("tab and return") << "tab\there\rreturn";
+        QTest::newRow("control characters") << "bell\a escape\x1b delete\x7f";
         QTest::newRow("semicolon, hash, brackets") << "a;b #c [Desktop Entry] ]";
         QTest::newRow("non-ASCII") << "Programme \u00e9t\u00e9 \u65e5\u672c";
     }
@@ -72,12 +77,14 @@ private Q_SLOTS:
             QVERIFY(DialogAnswers::shown().isEmpty());
         }
         umask(oldMask);
-        // GLib looks the program up before it turns "%%" into "%": a folder with "%" is reached through
+        // GLib looks the program up before it turns "%%" into "%", and the format has no escape for
+        // control characters: such a folder is reached through
         // a link without one, kept beside the entry.
-        const bool throughLink = folder.contains(QLatin1Char('%'));
-        QCOMPARE(entries(), throughLink ? QStringList{QStringLiteral("PelmoraExp.desktop"),
-                                                      QStringLiteral("PelmoraExp.program")}
-                                        : QStringList{QStringLiteral("PelmoraExp.desktop")});
+        const bool throughLink = !platform::desktopentry::carries(program);
+        const QStringList expected = throughLink ? QStringList{QStringLiteral("PelmoraExp.desktop"),
+                                                               QStringLiteral("PelmoraExp.program")}
+                                                 : QStringList{QStringLiteral("PelmoraExp.desktop")};
+        QCOMPARE(entries(), expected);
         QCOMPARE(reg::readRunValue(QStringLiteral("PelmoraExp")), program);
 
         const QString entry = reg::autostartFolder() + QStringLiteral("/PelmoraExp.desktop");
