@@ -376,9 +376,9 @@ int main(int argc, char* argv[]) {
                 ratio(figure("BM_RecordsetOpen", 100000), figure("BM_RecordsetOpen", 10000)),
                 ratio(figure("BM_RecordsetOpenSort", 100000), figure("BM_RecordsetOpenSort", 10000)),
                 ratio(figure("BM_RecordsWindowLoad", 100000), figure("BM_RecordsWindowLoad", 10000)));
-    std::printf("target at 100000: load <= 1.5 x floor: %s; load growth from 10k <= about 12 x (shown)\n",
-                verdict::judge(ratio(figure("BM_RecordsWindowLoad", 100000), figure("BM_Floor", 100000)) <=
-                               1.5));
+    std::printf(
+        "target at 100000: load <= 1.5 x floor: %s; load growth from 10k <= about 12 x (shown)\n",
+        verdict::judge(ratio(figure("BM_RecordsWindowLoad", 100000), figure("BM_Floor", 100000)) <= 1.5));
     std::printf(
         "sort and list fill again (after a rename, New or Delete): %.1f ms at 10000, %.1f ms at 100000\n",
         figure("BM_ListRefill", 10000), figure("BM_ListRefill", 100000));

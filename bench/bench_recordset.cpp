@@ -419,8 +419,7 @@ public:
                 const double ratio = ours->second / raw->second;
                 const bool judged = std::string(size) == TargetSize;
                 std::printf("%-8s %-22s %10.3f %10.3f %9.3f %7.2f  %s\n", size, p.label, raw->second,
-                            ours->second, ratio, p.target,
-                            judged ? verdict::judge(ratio <= p.target) : "-");
+                            ours->second, ratio, p.target, judged ? verdict::judge(ratio <= p.target) : "-");
             }
         }
         std::fflush(stdout);

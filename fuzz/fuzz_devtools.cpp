@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     auto pipe = std::make_shared<platform::DevToolsPipe>();
     int events = 0;
-    QObject::connect(pipe.get(), &platform::DevToolsPipe::event,
+    QObject::connect(pipe.get(), &platform::DevToolsPipe::browserEvent,
                      [&events](const QString&, const QJsonObject&, const QString&) { ++events; });
     pipe->attach(fds[0]);
     {

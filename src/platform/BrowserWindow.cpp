@@ -12,7 +12,7 @@ const QString AnotherPage = QStringLiteral("The browser window shows another pag
 BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetId, QString sessionId)
     : pipe_(std::move(pipe)), targetId_(std::move(targetId)), sessionId_(std::move(sessionId)) {
     connect(pipe_.get(), &DevToolsPipe::closed, this, [this] { closed_ = true; });
-    connect(pipe_.get(), &DevToolsPipe::event, this,
+    connect(pipe_.get(), &DevToolsPipe::browserEvent, this,
             [this](const QString& method, const QJsonObject& params, const QString&) {
                 if ((method == QLatin1String("Target.detachedFromTarget") &&
                      params.value(QStringLiteral("sessionId")).toString() == sessionId_) ||

@@ -216,8 +216,8 @@ void DevToolsPipe::handle(const QByteArray& message) {
     }
     const QString method = json.value(QStringLiteral("method")).toString();
     if (!method.isEmpty())
-        emit event(method, json.value(QStringLiteral("params")).toObject(),
-                   json.value(QStringLiteral("sessionId")).toString());
+        emit browserEvent(method, json.value(QStringLiteral("params")).toObject(),
+                          json.value(QStringLiteral("sessionId")).toString());
 }
 
 void DevToolsPipe::close() {

@@ -43,7 +43,8 @@ public:
     bool waitClosed(int timeoutMs);
 
 signals:
-    void event(const QString& method, const QJsonObject& params, const QString& sessionId);
+    // An event the browser sent (a message without an id); not QObject::event, which it would hide.
+    void browserEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
     void closed();
 
 private:
