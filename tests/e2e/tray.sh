@@ -55,7 +55,9 @@ void xcb_disconnect(void* c) {
 END
 cc -shared -fPIC -o "$work/hold.so" "$work/hold.c" -ldl || fail "cannot build the exit hold"
 mkdir "$work/hold"
-PELMORA_E2E_HOLD="$work/hold" LD_PRELOAD="$work/hold.so" "$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
+# (An AddressSanitizer build wants its runtime first among the libraries; the hold is loaded before.)
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    PELMORA_E2E_HOLD="$work/hold" LD_PRELOAD="$work/hold.so" "$appdir/PelmoraExp" >"$work/second.log" 2>&1 &
 app=$!
 poll 30 icon_shown || fail "no tray icon"
 
