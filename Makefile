@@ -1,15 +1,18 @@
 # Newcomer entry points: `make run` and `make test` do all the set-up themselves.
 BUILD_DIR ?= build
 FUZZ_DIR ?= build-fuzz
+SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 60
+# Each fuzzer's seeds are in fuzz/corpus-<name> (the criteria fuzzer's in fuzz/corpus).
+FUZZERS ?= fuzz_criteria fuzz_dbfile fuzz_connstring fuzz_devtools fuzz_desktopentry
 JOBS ?= $(shell nproc)
 
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 
 PREFIX ?= /usr/local
 
-.PHONY: all deps deps-test deps-bench configure build run test bench fuzz format clean install uninstall package
+.PHONY: all deps deps-test deps-bench configure build run test sanitize bench fuzz format clean install uninstall package
 
 all: build
 
@@ -36,6 +39,18 @@ test: deps-test configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+# The whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer in its own folder; any
+# memory error, leak or undefined behaviour fails the test it happens in.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:halt_on_error=1 \
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitize/lsan.supp:print_suppressions=0
+
+sanitize: deps-test
+	@if [ ! -f $(SANITIZE_DIR)/CMakeCache.txt ]; then \
+	  cmake -S . -B $(SANITIZE_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DPELMORA_SANITIZE=ON; fi
+	cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS)
+
 bench: deps-bench configure
 	cmake -S . -B $(BUILD_DIR) -DPELMORA_BENCH=ON
 	cmake --build $(BUILD_DIR) -j $(JOBS)
@@ -46,13 +61,13 @@ fuzz:
 	@if [ ! -f $(FUZZ_DIR)/CMakeCache.txt ]; then \
 	  CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug \
 	    -DPELMORA_FUZZ=ON -DBUILD_TESTING=OFF; fi
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_criteria
-	mkdir -p $(FUZZ_DIR)/corpus
-	./$(FUZZ_DIR)/fuzz/fuzz_criteria -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus fuzz/corpus
-	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_dbfile fuzz_connstring
-	mkdir -p $(FUZZ_DIR)/corpus_dbfile $(FUZZ_DIR)/corpus_connstring
-	./$(FUZZ_DIR)/fuzz/fuzz_dbfile -max_total_time=$(FUZZ_SECONDS) -max_len=65536 $(FUZZ_DIR)/corpus_dbfile
-	./$(FUZZ_DIR)/fuzz/fuzz_connstring -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus_connstring
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZERS)
+	@for f in $(FUZZERS); do \
+	  seeds=fuzz/corpus-$${f#fuzz_}; [ $$f = fuzz_criteria ] && seeds=fuzz/corpus; \
+	  [ -d "$$seeds" ] || seeds=; extra=; [ $$f = fuzz_dbfile ] && extra=-max_len=65536; \
+	  mkdir -p $(FUZZ_DIR)/corpus/$$f; echo "== $$f"; \
+	  ./$(FUZZ_DIR)/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) $$extra $(FUZZ_DIR)/corpus/$$f $$seeds || exit 1; \
+	done
 
 # The program in a folder of its own under PREFIX/lib, with its desktop entry, icons and metainfo.
 install: deps configure
@@ -73,4 +88,4 @@ format:
 	@git ls-files -co --exclude-standard '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(FUZZ_DIR) $(SANITIZE_DIR)

@@ -1,6 +1,7 @@
 // Compaction of a 100,000-record database in place beside the sqlcipher shell exporting the same file
 // (ATTACH ... KEY ...; SELECT sqlcipher_export(...)), then the second start of the program up to the
 // moment Form2 is loaded, with the splash slide timed on its own. Prints the ratio ours/shell.
+#include "Figures.h"
 #include "app/Main.h"
 #include "app/Module1.h"
 #include "data/Maintenance.h"
@@ -196,6 +197,7 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        verdict::noteErrors(runs);
         for (const Run& r : runs)
             if (!r.error_occurred && r.run_type == Run::RT_Iteration)
                 ms_[r.run_name.function_name] =
@@ -210,7 +212,9 @@ public:
             std::printf("\ncompaction of %d records: ours %.1f ms, sqlcipher shell %.1f ms, ours/shell %.2f "
                         "(target <= %.1f): %s\n",
                         Records, ours->second, shell->second, ratio, TargetRatio,
-                        ratio <= TargetRatio ? "PASS" : "MISS");
+                        verdict::judge(ratio <= TargetRatio));
+        } else {
+            verdict::fault("the compaction or the sqlcipher shell's export did not run");
         }
         const auto start = ms_.find("SecondStartToForm2Loaded");
         const auto slide = ms_.find("SplashSlide");
@@ -249,5 +253,5 @@ int main(int argc, char** argv) {
     reporter.printSummary();
     forms::dropAll();
     benchmark::Shutdown();
-    return 0;
+    return verdict::exitCode();
 }

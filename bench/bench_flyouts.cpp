@@ -119,7 +119,9 @@ int main(int argc, char* argv[]) {
         const double large = figure(name, 10000);
         std::printf("%-10s %14.1f %14.1f %9.1fx\n", name + 3, small, large, small > 0 ? large / small : 0.0);
     }
-    std::printf("target: a first flyout of 1,000 records shown within 100 ms of the arrow click\n");
+    for (const char* name : {"BM_AccountsFlyout", "BM_ShortcutsFlyout"})
+        std::printf("target: %s of 1,000 records shown within 100 ms of the arrow click: %s\n", name + 3,
+                    verdict::judge(figure(name, 1000) <= 100));
     benchmark::Shutdown();
-    return 0;
+    return verdict::exitCode();
 }

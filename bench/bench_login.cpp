@@ -4,6 +4,7 @@
 // program's browser seam and login forms exactly as Go and its timer do, without the timer's wait of
 // up to a second, which is the program's own pacing and is printed apart. Prints each phase and the
 // ratios.
+#include "Figures.h"
 #include "platform/Browser.h"
 #include "platform/BrowserWindow.h"
 #include "platform/LoginForms.h"
@@ -302,14 +303,14 @@ BENCHMARK(MinimalColdStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Ite
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
+    return v.empty() ? std::nan("") : v[v.size() / 2];
 }
 
 void printRatio(const char* what, const std::string& ours, const std::string& minimal, double target) {
     const double ratio = median(phases[ours]) / median(phases[minimal]);
     std::printf("%s: ours %.1f ms, minimal client %.1f ms, ours/minimal %.2f (target <= %.1f) %s\n", what,
                 median(phases[ours]), median(phases[minimal]), ratio, target,
-                ratio <= target ? "PASS" : "MISS");
+                verdict::judge(ratio <= target));
 }
 
 } // namespace
@@ -317,8 +318,9 @@ void printRatio(const char* what, const std::string& ours, const std::string& mi
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (QStandardPaths::findExecutable(QStringLiteral("chromium")).isEmpty()) {
-        std::printf("bench_login: chromium is not installed; skipped\n");
-        return 0;
+        // make bench installs it with the program's packages.
+        std::printf("bench_login: chromium is not installed (scripts/install-deps.sh bench)\n");
+        return 1;
     }
     if (qEnvironmentVariableIsEmpty("PELMORA_BROWSER_ARGS"))
         qputenv("PELMORA_BROWSER_ARGS", "--headless=new --disable-gpu --disable-background-networking "
@@ -332,7 +334,8 @@ int main(int argc, char** argv) {
     server = &httpServer;
     benchmark::Initialize(&argc, argv);
     try {
-        benchmark::RunSpecifiedBenchmarks();
+        Figures reporter(Figures::Clock::Real);
+        benchmark::RunSpecifiedBenchmarks(&reporter);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_login: %s\n", e.what());
         return 1;
@@ -346,5 +349,5 @@ int main(int argc, char** argv) {
     printRatio("fill and submit", "ours: page complete -> POST", "minimal: page complete -> POST",
                FillTarget);
     printRatio("cold start", "ours cold: launch -> POST", "minimal cold: launch -> POST", ColdTarget);
-    return 0;
+    return verdict::exitCode();
 }

@@ -357,7 +357,7 @@ int main(int argc, char* argv[]) {
     Figures reporter(Figures::Clock::Cpu);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto figure = [&reporter](const char* name, int total) { return reporter.ms(name, total); };
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    const auto ratio = [](double a, double b) { return b > 0 ? a / b : std::nan(""); };
     std::printf("\nCPU ms per load, medians of 5; floor = open, key and read every column of every row\n");
     std::printf("%-8s %9s %9s %9s %10s %9s %10s %12s %9s\n", "records", "read", "floor", "rs open",
                 "open+sort", "load", "open/flr", "open+srt/flr", "load/flr");
@@ -376,7 +376,9 @@ int main(int argc, char* argv[]) {
                 ratio(figure("BM_RecordsetOpen", 100000), figure("BM_RecordsetOpen", 10000)),
                 ratio(figure("BM_RecordsetOpenSort", 100000), figure("BM_RecordsetOpenSort", 10000)),
                 ratio(figure("BM_RecordsWindowLoad", 100000), figure("BM_RecordsWindowLoad", 10000)));
-    std::printf("targets at 100000: load <= 1.5 x floor; load growth from 10k <= about 12 x\n");
+    std::printf(
+        "target at 100000: load <= 1.5 x floor: %s; load growth from 10k <= about 12 x (shown)\n",
+        verdict::judge(ratio(figure("BM_RecordsWindowLoad", 100000), figure("BM_Floor", 100000)) <= 1.5));
     std::printf(
         "sort and list fill again (after a rename, New or Delete): %.1f ms at 10000, %.1f ms at 100000\n",
         figure("BM_ListRefill", 10000), figure("BM_ListRefill", 100000));
@@ -390,7 +392,8 @@ int main(int argc, char* argv[]) {
                     figure("BM_SearchPasted", total), figure("BM_SearchPastedNoMatch", total),
                     figure("BM_DescriptionTyped", total));
     }
-    std::printf("target at 100000: keystroke <= 2 ms\n");
+    std::printf("target at 100000: keystroke <= 2 ms: %s\n",
+                verdict::judge(figure("BM_SearchKeystroke", 100000) <= 2));
     benchmark::Shutdown();
-    return 0;
+    return verdict::exitCode();
 }

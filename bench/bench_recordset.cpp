@@ -1,6 +1,7 @@
 // Recordset open + sort, filter and find beside the same reads made directly through SQLCipher, on one
 // encrypted file of 10k and one of 100k Notes rows; the open and sort also beside the plain sequential
 // read of every row, its floor. Ends with a table of the ratios ours/raw.
+#include "Figures.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
 #include "data/Recordset.h"
@@ -394,6 +395,7 @@ public:
 
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
+        verdict::noteErrors(runs);
         for (const Run& r : runs) {
             if (r.error_occurred || (r.run_type == Run::RT_Aggregate && r.aggregate_name != "median"))
                 continue;
@@ -410,13 +412,14 @@ public:
             for (const Pair& p : pairs) {
                 const auto raw = ms_.find({p.raw, size});
                 const auto ours = ms_.find({p.ours, size});
-                if (raw == ms_.end() || ours == ms_.end())
+                if (raw == ms_.end() || ours == ms_.end()) {
+                    verdict::fault(std::string(p.label) + " at " + size + " rows did not run");
                     continue;
+                }
                 const double ratio = ours->second / raw->second;
                 const bool judged = std::string(size) == TargetSize;
                 std::printf("%-8s %-22s %10.3f %10.3f %9.3f %7.2f  %s\n", size, p.label, raw->second,
-                            ours->second, ratio, p.target,
-                            judged ? (ratio <= p.target ? "PASS" : "MISS") : "-");
+                            ours->second, ratio, p.target, judged ? verdict::judge(ratio <= p.target) : "-");
             }
         }
         std::fflush(stdout);
@@ -442,5 +445,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();
     benchmark::Shutdown();
-    return 0;
+    return verdict::exitCode();
 }

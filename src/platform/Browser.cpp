@@ -259,6 +259,8 @@ void Browser::quit() {
         return;
     QString ignored;
     pipe_->call(QStringLiteral("Browser.close"), {}, {}, &ignored, 5000);
+    // Windows still held see the browser gone, not only their own page closed.
+    pipe_->waitClosed(5000);
     pipe_.reset();
     fixedSizes_.clear();
 }

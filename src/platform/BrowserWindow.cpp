@@ -5,13 +5,14 @@
 namespace platform {
 namespace {
 const QString WindowClosed = QStringLiteral("The browser window was closed.");
+constexpr int ClosingBrowserMs = 2000;
 const QString AnotherPage = QStringLiteral("The browser window shows another page by now.");
 } // namespace
 
 BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetId, QString sessionId)
     : pipe_(std::move(pipe)), targetId_(std::move(targetId)), sessionId_(std::move(sessionId)) {
     connect(pipe_.get(), &DevToolsPipe::closed, this, [this] { closed_ = true; });
-    connect(pipe_.get(), &DevToolsPipe::event, this,
+    connect(pipe_.get(), &DevToolsPipe::browserEvent, this,
             [this](const QString& method, const QJsonObject& params, const QString&) {
                 if ((method == QLatin1String("Target.detachedFromTarget") &&
                      params.value(QStringLiteral("sessionId")).toString() == sessionId_) ||
@@ -35,6 +36,10 @@ bool BrowserWindow::isOpen() const {
 bool BrowserWindow::checkOpen(QString* error) const {
     if (isOpen())
         return true;
+    // An ending browser closes its windows first and its pipe right after: wait for that, so the
+    // answer does not depend on which of the two was read first.
+    if (pipe_->isOpen())
+        pipe_->waitClosed(ClosingBrowserMs);
     *error = pipe_->isOpen() ? WindowClosed : QStringLiteral("The browser was closed.");
     return false;
 }
@@ -151,8 +156,10 @@ bool BrowserWindow::keepDocument(QString* error) {
 }
 
 QString BrowserWindow::readyState(QString* error) {
-    const QJsonValue state =
-        callOnDocument(QStringLiteral("function() { return this.readyState; }"), {}, error);
+    const QJsonValue state = callOnDocument(
+        QStringLiteral("function() { return Object.getOwnPropertyDescriptor(Document.prototype, "
+                       "'readyState').get.call(this); }"),
+        {}, error);
     return error->isEmpty() ? state.toString() : QString();
 }
 

@@ -94,10 +94,16 @@ bool DevToolsPipe::start(const QString& program, const QStringList& arguments, Q
         *error = systemError("Cannot start the browser", rc);
         return false;
     }
-    fd_ = pair[0];
+    attach(pair[0]);
+    return true;
+}
+
+void DevToolsPipe::attach(int fd) {
+    if (isOpen())
+        close();
+    fd_ = fd;
     notifier_ = new QSocketNotifier(fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, [this] { readAvailable(0); });
-    return true;
 }
 
 int DevToolsPipe::send(const QString& method, const QJsonObject& params, const QString& sessionId) {
@@ -166,6 +172,18 @@ void DevToolsPipe::poll() {
     readAvailable(0);
 }
 
+bool DevToolsPipe::waitClosed(int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (isOpen()) {
+        const qint64 left = timeoutMs - clock.elapsed();
+        if (left <= 0)
+            return false;
+        readAvailable(static_cast<int>(left));
+    }
+    return true;
+}
+
 void DevToolsPipe::readAvailable(int waitMs) {
     if (fd_ < 0)
         return;
@@ -198,8 +216,8 @@ void DevToolsPipe::handle(const QByteArray& message) {
     }
     const QString method = json.value(QStringLiteral("method")).toString();
     if (!method.isEmpty())
-        emit event(method, json.value(QStringLiteral("params")).toObject(),
-                   json.value(QStringLiteral("sessionId")).toString());
+        emit browserEvent(method, json.value(QStringLiteral("params")).toObject(),
+                          json.value(QStringLiteral("sessionId")).toString());
 }
 
 void DevToolsPipe::close() {

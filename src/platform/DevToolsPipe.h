@@ -23,6 +23,8 @@ public:
 
     // Starts program with arguments (the pipe flag is added here); false with error set on failure.
     [[nodiscard]] bool start(const QString& program, const QStringList& arguments, QString* error);
+    // Takes fd as the connection to a browser already running (tests and fuzzing feed it messages).
+    void attach(int fd);
     // True while the browser holds its end of the pipe.
     bool isOpen() const { return fd_ >= 0; }
 
@@ -37,9 +39,12 @@ public:
     bool takeAnswer(int id, QJsonObject* answer);
     // Reads what the browser has written so far, without waiting.
     void poll();
+    // Reads until the browser has closed its end or timeoutMs passed; true when it is closed.
+    bool waitClosed(int timeoutMs);
 
 signals:
-    void event(const QString& method, const QJsonObject& params, const QString& sessionId);
+    // An event the browser sent (a message without an id); not QObject::event, which it would hide.
+    void browserEvent(const QString& method, const QJsonObject& params, const QString& sessionId);
     void closed();
 
 private:

@@ -1,5 +1,7 @@
 #include "platform/Registry.h"
 
+#include "platform/DesktopEntry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,79 +23,11 @@ QString entryPath(const QString& folder, const QString& valueName) {
     return folder + QLatin1Char('/') + valueName + QStringLiteral(".desktop");
 }
 
-// Exec quoting of the desktop entry format: the whole argument in double quotes, with the characters
-// " ` $ and backslash escaped by a backslash, and "%" doubled (a lone one would be a field code).
-// Then the string escapes of the file format: backslash, line break, tab and carriage return, so the
-// value stays on its one line.
-QString quotedExec(const QString& command) {
-    QString arg = QStringLiteral("\"");
-    for (const QChar ch : command) {
-        if (ch == QLatin1Char('"') || ch == QLatin1Char('`') || ch == QLatin1Char('$') ||
-            ch == QLatin1Char('\\'))
-            arg += QLatin1Char('\\');
-        else if (ch == QLatin1Char('%'))
-            arg += QLatin1Char('%');
-        arg += ch;
-    }
-    arg += QLatin1Char('"');
-    QString value;
-    for (const QChar ch : arg) {
-        switch (ch.unicode()) {
-        case '\\':
-            value += QStringLiteral("\\\\");
-            break;
-        case '\n':
-            value += QStringLiteral("\\n");
-            break;
-        case '\t':
-            value += QStringLiteral("\\t");
-            break;
-        case '\r':
-            value += QStringLiteral("\\r");
-            break;
-        default:
-            value += ch;
-        }
-    }
-    return value;
-}
-
-// The reverse: string escapes, then one quoted (or bare) argument, then "%%".
-QString unquotedExec(const QString& value) {
-    QString arg;
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        if (value[i] != QLatin1Char('\\') || i + 1 == value.size()) {
-            arg += value[i];
-            continue;
-        }
-        switch (value[++i].unicode()) {
-        case 's':
-            arg += QLatin1Char(' ');
-            break;
-        case 'n':
-            arg += QLatin1Char('\n');
-            break;
-        case 't':
-            arg += QLatin1Char('\t');
-            break;
-        case 'r':
-            arg += QLatin1Char('\r');
-            break;
-        default:
-            arg += value[i];
-        }
-    }
-    QString command;
-    const bool quoted = arg.size() >= 2 && arg.startsWith(QLatin1Char('"')) && arg.endsWith(QLatin1Char('"'));
-    const QString inner = quoted ? arg.mid(1, arg.size() - 2) : arg;
-    for (qsizetype i = 0; i < inner.size(); ++i) {
-        if (quoted && inner[i] == QLatin1Char('\\') && i + 1 < inner.size())
-            ++i;
-        else if (inner[i] == QLatin1Char('%') && i + 1 < inner.size() && inner[i + 1] == QLatin1Char('%'))
-            ++i;
-        command += inner[i];
-    }
-    return command;
+// A command an Exec line cannot carry (a "%", which GLib looks up before it undoes "%%" and then
+// refuses the entry; a control character) is run through this link beside the entry. It lives in
+// the autostart folder, so it is as machine-wide and as protected as the entry that names it.
+QString linkPath(const QString& folder, const QString& valueName) {
+    return folder + QLatin1Char('/') + valueName + QStringLiteral(".program");
 }
 
 // Creates the missing folders of path readable by everyone: the entries in it are for every user.
@@ -140,11 +74,24 @@ long RegSetValueExA(HKEY key, const QString& valueName, quint32, quint32 type, c
     if (it == openKeys().constEnd())
         return ERROR_INVALID_HANDLE;
     QByteArray body = "[Desktop Entry]\nType=Application\nName=" + valueName.toUtf8() + '\n';
+    const QString link = linkPath(*it, valueName);
     if (type == REG_SZ) {
         QByteArray text = data;
         if (text.endsWith('\0'))
             text.chop(1);
-        body += "Exec=" + quotedExec(QString::fromLocal8Bit(text)).toUtf8() + '\n';
+        const QString command = QString::fromLocal8Bit(text);
+        QString runs = command;
+        if (!desktopentry::carries(command)) {
+            if (!desktopentry::carries(link))
+                return ERROR_BAD_PATHNAME;
+            QFile::remove(link);
+            if (!QFile::link(command, link))
+                return ERROR_ACCESS_DENIED;
+            runs = link;
+        } else if (QFileInfo(link).isSymLink()) {
+            QFile::remove(link);
+        }
+        body += "Exec=" + desktopentry::quoteExec(runs).toUtf8() + '\n';
     } else if (type == REG_DWORD && data.size() == 4) {
         // Kept for completeness; such an entry never runs anything.
         body += "Hidden=true\nX-Registry-DWord=" +
@@ -166,6 +113,8 @@ long RegDeleteValueA(HKEY key, const QString& valueName) {
     if (it == openKeys().constEnd())
         return ERROR_INVALID_HANDLE;
     const QString path = entryPath(*it, valueName);
+    if (QFileInfo(linkPath(*it, valueName)).isSymLink())
+        QFile::remove(linkPath(*it, valueName));
     if (!QFile::exists(path))
         return ERROR_FILE_NOT_FOUND;
     return QFile::remove(path) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
@@ -180,8 +129,12 @@ QString readRunValue(const QString& valueName) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     for (const QByteArray& line : file.readAll().split('\n')) {
-        if (line.startsWith("Exec="))
-            return unquotedExec(QString::fromUtf8(line.mid(5)));
+        if (!line.startsWith("Exec="))
+            continue;
+        const QString runs = desktopentry::unquoteExec(QString::fromUtf8(line.mid(5)));
+        const QFileInfo link(runs);
+        return runs == linkPath(autostartFolder(), valueName) && link.isSymLink() ? link.symLinkTarget()
+                                                                                  : runs;
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include <QAbstractFileIconProvider>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,6 +29,20 @@ bool hasScheme(const QString& text) {
     return scheme.match(text).hasMatch();
 }
 
+// A file the system runs as a program: an ELF image or a script with its "#!" line. Any other file
+// with the executable bit (a document from a FAT stick or an archive) is a document.
+bool isProgram(const QFileInfo& info) {
+    if (!info.isFile() || !info.isExecutable())
+        return false;
+    QFile file(info.absoluteFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = file.read(4);
+    return head == QByteArrayLiteral("\x7f"
+                                     "ELF") ||
+           head.startsWith("#!");
+}
+
 } // namespace
 
 Handling resolve(const QString& target) {
@@ -46,7 +61,7 @@ Handling resolve(const QString& target) {
     }
     const QFileInfo info(path);
     if (info.exists()) {
-        if (info.isFile() && info.isExecutable())
+        if (isProgram(info))
             return start(info.absoluteFilePath());
         return openWith(QUrl::fromLocalFile(info.absoluteFilePath()));
     }
@@ -55,7 +70,7 @@ Handling resolve(const QString& target) {
         return {};
     if (!path.contains(QLatin1Char('/'))) {
         const QString program = QStandardPaths::findExecutable(path);
-        if (!program.isEmpty())
+        if (!program.isEmpty() && isProgram(QFileInfo(program)))
             return start(program);
     }
     // A web address typed without its scheme ("www.example.com/login"): its host has a dot in it.

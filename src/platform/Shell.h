@@ -15,8 +15,8 @@ namespace platform::shell {
 struct Handling {
     enum class Kind {
         None,  // nothing here takes it (a path that is not there, a word that names no program)
-        Open,  // url opens with the desktop's handler: a web address, an existing document or folder
-        Start, // program, an executable file or a program found on PATH, starts on its own
+        Open,  // url opens with the desktop's handler: a web address, a document (even of mode 755), a folder
+        Start, // program (an ELF or "#!" file with the executable bit, or one found on PATH) starts
     };
     Kind kind = Kind::None;
     QUrl url;

@@ -3,6 +3,7 @@
 #include "AboutFixture.h"
 #include "platform/Browser.h"
 #include "platform/BrowserWindow.h"
+#include "support/Required.h"
 #include "support/WaitFor.h"
 
 #include <QElapsedTimer>
@@ -16,8 +17,7 @@ class TestAboutPages : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        if (platform::Browser::findProgram().isEmpty())
-            QSKIP("no Chromium-family browser installed (scripts/install-deps.sh test)");
+        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser");
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
     }
     void cleanupTestCase() { platform::Browser::instance().quit(); }

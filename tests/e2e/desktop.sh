@@ -7,6 +7,8 @@ needed="Xvfb xdotool flock ${tools:-}"
 [ "$tray_host" = no ] || needed="$needed trayer"
 for tool in $needed; do
     if ! command -v "$tool" >/dev/null; then
+        # make test installs them: under CI a missing one fails instead of a skip that passes.
+        [ "${CI:-}" = true ] && { echo "FAIL: $tool is missing under CI (scripts/install-deps.sh test)"; exit 1; }
         echo "SKIP: $tool is not installed (scripts/install-deps.sh test)"
         exit 77
     fi

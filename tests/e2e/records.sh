@@ -46,7 +46,6 @@ xdotool key ctrl+a
 xdotool type --delay 50 "Gm"
 sleep 0.3
 click_at 645 210
-poll 3 question_shown || click_at 645 210
 poll 10 question_shown || fail "Delete asked nothing"
 xdotool key Return
 one_deleted() { [ "$(query "SELECT COUNT(*) FROM Notes;")" = 15 ]; }

@@ -6,8 +6,10 @@
 set -euo pipefail
 src=$1
 build=$2
-for tool in desktop-file-validate appstreamcli; do
+for tool in desktop-file-validate appstreamcli file; do
     if ! command -v "$tool" >/dev/null; then
+        # make test installs them: under CI a missing one is a failure, not a skip that passes.
+        [ "${CI:-}" = true ] && { echo "FAIL: $tool is missing under CI (scripts/install-deps.sh test)"; exit 1; }
         echo "SKIP: $tool is not installed (scripts/install-deps.sh test)"
         exit 77
     fi
@@ -50,7 +52,7 @@ done
 for size in 16 32 48 64; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png"
     [ -f "$icon" ] || fail "no ${size}x${size} icon"
-    file "$icon" 2>/dev/null | grep -q "$size x $size" || ! command -v file >/dev/null || fail "the ${size}px icon has another size"
+    file "$icon" | grep -q "$size x $size" || fail "the ${size}px icon has another size"
 done
 [ "$(readlink -f "$prefix/bin/PelmoraExp")" = "$(readlink -f "$prefix/lib/PelmoraExp/PelmoraExp")" ] ||
     fail "PREFIX/bin/PelmoraExp does not lead to the program"

@@ -6,6 +6,7 @@
 set -euo pipefail
 build=$1
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
+    command -v "$tool" >/dev/null || [ "${CI:-}" != true ] || { echo "FAIL: $tool is missing under CI (scripts/install-deps.sh test)"; exit 1; }
     command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed (scripts/install-deps.sh test)"; exit 77; }
 done
 work=$(mktemp -d)

@@ -3,6 +3,8 @@
 #include "platform/BrowserWindow.h"
 #include "platform/LoginForms.h"
 #include "support/LocalHttpServer.h"
+#include "support/LoginPages.h"
+#include "support/Required.h"
 #include "support/WaitFor.h"
 
 #include <QElapsedTimer>
@@ -12,6 +14,8 @@
 #include <QtTest>
 #include <csignal>
 
+using loginpages::Fields;
+using loginpages::inputsOf;
 using platform::Browser;
 using platform::BrowserWindow;
 
@@ -57,8 +61,7 @@ class TestBrowser : public QObject {
 
 private slots:
     void initTestCase() {
-        if (Browser::findProgram().isEmpty())
-            QSKIP("no Chromium-family browser installed (scripts/install-deps.sh test)");
+        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser");
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         server.page("/login", R"(<html><body>
             <form action="/search" method="post"><input type="text" name="q"></form>
@@ -111,43 +114,20 @@ private slots:
     void loginForms_data() {
         QTest::addColumn<QByteArray>("html");
         QTest::addColumn<int>("passwordForms");
-        QTest::addColumn<int>("submitted");
         QTest::addColumn<QByteArray>("sentTo");
-        QTest::addColumn<QStringList>("sentFields");
-        const QByteArray search =
-            R"(<form action="/search" method="post"><input name="q"><input type="submit"></form>)";
-        const QByteArray login = R"(<form action="/session" method="post"><input type="text" name="user">
-            <input type="password" name="pass"><input type="submit" name="submit" value="Log in"></form>)";
-        QTest::newRow("search form before the login form")
-            << search + login << 1 << 1 << QByteArray("/session") << QStringList{"user=u1", "pass=p1"};
-        QTest::newRow("search form after the login form")
-            << login + search << 1 << 1 << QByteArray("/session") << QStringList{"user=u1", "pass=p1"};
-        QTest::newRow("password and its confirmation")
-            << QByteArray(R"(<form action="/join" method="post"><input type="email" name="mail">
-                <input type="password" name="a"><input type="password" name="b"><input type="hidden" name="h" value="x">
-                <button type="submit">Join</button></form>)")
-            << 1 << 1 << QByteArray("/join") << QStringList{"mail=u1", "a=p1", "b=p1", "h=x"};
-        QTest::newRow("no password anywhere: the forms that can be sent are")
-            << search << 0 << 1 << QByteArray("/search") << QStringList{"q=u1"};
-        QTest::newRow("login form without a submit element")
-            << QByteArray(
-                   R"(<form action="/session" method="post"><input name="user"><input type="password" name="pass">
-                <button type="button">Log in</button></form>)")
-            << 1 << 0 << QByteArray() << QStringList();
-        QTest::newRow("inputs outside any form")
-            << QByteArray(R"(<input name="user"><input type="password" name="pass"><input type="submit">)")
-            << 0 << 0 << QByteArray() << QStringList();
-        QTest::newRow("login form in a frame") << QByteArray("<iframe srcdoc='" + login + "'></iframe>") << 0
-                                               << 0 << QByteArray() << QStringList();
+        QTest::addColumn<Fields>("sent");
+        QTest::addColumn<Fields>("inputs");
+        for (const loginpages::LoginPage& p : loginpages::loginPages())
+            QTest::newRow(p.name) << p.html << p.passwordForms << p.sentTo << p.sent << p.inputs;
     }
     void loginForms() {
         QFETCH(QByteArray, html);
         QFETCH(int, passwordForms);
-        QFETCH(int, submitted);
         QFETCH(QByteArray, sentTo);
-        QFETCH(QStringList, sentFields);
+        QFETCH(Fields, sent);
+        QFETCH(Fields, inputs);
         const QByteArray path = "/forms/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
-        server.page(path, "<html><body>" + html + "</body></html>");
+        server.page(path, loginpages::page(html));
         auto window = openPage(QString::fromLatin1(path));
         QVERIFY(window);
         QString error;
@@ -157,12 +137,14 @@ private slots:
             platform::loginforms::fill(*window, QStringLiteral("u1"), QStringLiteral("p1"), &filled, &error),
             qPrintable(error));
         QCOMPARE(filled.passwordForms, passwordForms);
+        if (!inputs.isEmpty())
+            QCOMPARE(inputsOf(*window), inputs);
         const qsizetype before = server.posts().size();
-        int sent = -1;
-        QVERIFY2(platform::loginforms::submit(*window, &sent, &error), qPrintable(error));
-        QCOMPARE(sent, submitted);
+        int submitted = -1;
+        QVERIFY2(platform::loginforms::submit(*window, &submitted, &error), qPrintable(error));
+        QCOMPARE(submitted, int(!sentTo.isEmpty()));
         if (sentTo.isEmpty()) {
-            QTest::qWait(500);
+            QTest::qWait(500); // a form sent by mistake would arrive now
             QCOMPARE(server.posts().size(), before);
             return;
         }
@@ -170,10 +152,7 @@ private slots:
         QTest::qWait(300); // a second form sent by mistake would arrive now
         QCOMPARE(server.posts().size(), before + 1);
         QCOMPARE(server.posts().last().path, sentTo);
-        QStringList fields;
-        for (const auto& [name, value] : server.posts().last().fields())
-            fields << name + '=' + value;
-        QCOMPARE(fields, sentFields);
+        QCOMPARE(server.posts().last().fields(), sent);
     }
 
     // A page whose picture never arrives stays short of complete; once the window shows another page,
@@ -209,17 +188,28 @@ private slots:
         QCOMPARE(other->readyState(&error), QStringLiteral("complete"));
     }
 
-    // The user ends the whole browser: calls on its windows fail, and the next window starts it again.
+    // The whole browser ends, by the program's quit or by the user: calls on its windows say so, whichever
+    // of the window's end and the pipe's end was read first, and the next window starts it again.
+    void aBrowserThatWentAwayIsStartedAgain_data() {
+        QTest::addColumn<bool>("fromOutside");
+        QTest::newRow("quit by the program") << false;
+        QTest::newRow("ended from outside") << true;
+    }
     void aBrowserThatWentAwayIsStartedAgain() {
+        QFETCH(bool, fromOutside);
         auto window = openPage(QStringLiteral("/login"));
         QVERIFY(window);
         QVERIFY(Browser::instance().isRunning());
         QString error;
-        QCOMPARE(QProcess::execute(
-                     QStringLiteral("pkill"),
-                     {QStringLiteral("-f"), Browser::profileFolder(QCoreApplication::applicationDirPath())}),
-                 0);
-        QVERIFY(waitFor([&] { return !window->isOpen(); }));
+        if (fromOutside) {
+            QCOMPARE(QProcess::execute(QStringLiteral("pkill"),
+                                       {QStringLiteral("-f"),
+                                        Browser::profileFolder(QCoreApplication::applicationDirPath())}),
+                     0);
+            QVERIFY(waitFor([&] { return !window->isOpen(); }));
+        } else {
+            Browser::instance().quit();
+        }
         QVERIFY(window->readyState(&error).isEmpty());
         QCOMPARE(error, QStringLiteral("The browser was closed."));
         auto again = openPage(QStringLiteral("/login"));

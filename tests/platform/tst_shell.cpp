@@ -37,6 +37,19 @@ private Q_SLOTS:
         QVERIFY(doc.open(QIODevice::WriteOnly));
         QVERIFY(!writeProgram(dir.path(), QStringLiteral("tool"), dir.filePath(QStringLiteral("unused")))
                      .isEmpty());
+        // A document with the executable bit (every file on a FAT stick) and a program without a "#!".
+        for (const char* name : {"readme 755.txt", "plain-exec", "empty-exec"}) {
+            QFile file(dir.filePath(QString::fromLatin1(name)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            if (qstrcmp(name, "empty-exec") != 0)
+                file.write("Plain text, not a program.\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                        QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther |
+                                        QFile::ExeOther));
+        }
+        // A compiled program, by a link to the one the system has.
+        QVERIFY(QFile::link(QStringLiteral("/bin/true"), dir.filePath(QStringLiteral("binary"))));
         // Programs on PATH are found by name.
         qputenv("PATH", dir.path().toLocal8Bit() + ':' + qgetenv("PATH"));
     }
@@ -62,7 +75,16 @@ private Q_SLOTS:
         QTest::newRow("file URL") << QUrl::fromLocalFile(folder + "/a folder").toString() << open
                                   << QUrl::fromLocalFile(folder + "/a folder").toString();
         QTest::newRow("executable") << folder + "/tool" << start << folder + "/tool";
+        QTest::newRow("compiled program") << folder + "/binary" << start << folder + "/binary";
+        QTest::newRow("document of mode 755") << folder + "/readme 755.txt" << open
+                                              << QUrl::fromLocalFile(folder + "/readme 755.txt").toString();
+        QTest::newRow("text of mode 755 without a name's extension")
+            << folder + "/plain-exec" << open << QUrl::fromLocalFile(folder + "/plain-exec").toString();
+        QTest::newRow("empty file of mode 755")
+            << folder + "/empty-exec" << open << QUrl::fromLocalFile(folder + "/empty-exec").toString();
         QTest::newRow("program on PATH") << "tool" << start << folder + "/tool";
+        QTest::newRow("compiled program on PATH") << "binary" << start << folder + "/binary";
+        QTest::newRow("text of mode 755 on PATH") << "plain-exec" << none << "";
         QTest::newRow("program on PATH, blanks around") << "  tool " << start << folder + "/tool";
         QTest::newRow("missing path") << folder + "/gone.txt" << none << "";
         QTest::newRow("missing file URL") << QUrl::fromLocalFile(folder + "/gone").toString() << none << "";

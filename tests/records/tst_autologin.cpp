@@ -4,6 +4,8 @@
 #include "platform/Browser.h"
 #include "platform/BrowserWindow.h"
 #include "support/LocalHttpServer.h"
+#include "support/LoginPages.h"
+#include "support/Required.h"
 #include "windows/common/ClickLabel.h"
 #include "windows/common/MsgBox.h"
 
@@ -16,37 +18,10 @@ using platform::Browser;
 
 namespace {
 
-using Fields = QList<QPair<QString, QString>>;
-
-const QByteArray LoginForm = R"(<form action="/session" method="post"><input type="text" name="user">
-    <input type="password" name="pass"><input type="submit" value="Log in"></form>)";
-const QByteArray SearchForm =
-    R"(<form action="/search" method="post"><input type="text" name="q"><input type="submit"></form>)";
-
-QByteArray page(const QByteArray& body) {
-    return "<html><body>" + body + "</body></html>";
-}
-
-// What the inputs of the page a window shows hold, those of its frames included (submit buttons left out).
-Fields inputsOf(platform::BrowserWindow& window) {
-    QString error;
-    const QJsonValue values = window.callOnDocument(QStringLiteral(R"(function() {
-        const out = [];
-        const read = d => {
-            for (const e of d.querySelectorAll('input:not([type=submit])')) out.push([e.name, e.value]);
-            for (const f of d.querySelectorAll('iframe')) read(f.contentDocument);
-        };
-        read(this);
-        return out;
-    })"),
-                                                    {}, &error);
-    if (!error.isEmpty())
-        qWarning() << error;
-    Fields out;
-    for (const QJsonValue& pair : values.toArray())
-        out.append({pair.toArray().at(0).toString(), pair.toArray().at(1).toString()});
-    return out;
-}
+using loginpages::Fields;
+using loginpages::inputsOf;
+using loginpages::LoginForm;
+using loginpages::page;
 
 } // namespace
 
@@ -57,8 +32,7 @@ class TestAutoLogin : public QObject {
     LocalHttpServer server;
 
     static void requireBrowser() {
-        if (Browser::findProgram().isEmpty())
-            QSKIP("no Chromium-family browser installed (scripts/install-deps.sh test)");
+        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser");
     }
 
     QList<LocalHttpServer::Request> postsTo(const QByteArray& path, qsizetype from = 0) const {
@@ -147,30 +121,10 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("sentTo");
         QTest::addColumn<Fields>("sent");
         QTest::addColumn<Fields>("inputs"); // what the page's inputs hold afterwards, when it stays
-        const Fields login{{"user", "u1"}, {"pass", "p1"}};
-        QTest::newRow("search form before the login form")
-            << SearchForm + LoginForm << true << QByteArray("/session") << login << Fields();
-        QTest::newRow("search form after the login form")
-            << LoginForm + SearchForm << true << QByteArray("/session") << login << Fields();
-        QTest::newRow("password and its confirmation")
-            << QByteArray(R"(<form action="/join" method="post"><input type="email" name="mail">
-                 <input type="password" name="a"><input type="password" name="b"><input type="hidden" name="h" value="x">
-                 <button type="submit">Join</button></form>)")
-            << true << QByteArray("/join") << Fields{{"mail", "u1"}, {"a", "p1"}, {"b", "p1"}, {"h", "x"}}
-            << Fields();
-        QTest::newRow("auto submit off") << LoginForm << false << QByteArray() << Fields() << login;
-        QTest::newRow("login form without a submit element")
-            << QByteArray(R"(<form action="/session" method="post"><input type="text" name="user">
-                 <input type="password" name="pass"><button type="button">Log in</button></form>)")
-            << true << QByteArray() << Fields() << login;
-        QTest::newRow("inputs outside any form")
-            << QByteArray(R"(<input type="text" name="user"><input type="password" name="pass">)") << true
-            << QByteArray() << Fields() << Fields{{"user", ""}, {"pass", ""}};
-        QByteArray framed = LoginForm;
-        framed.replace('"', "&quot;");
-        QTest::newRow("login form in a frame")
-            << "<iframe srcdoc=\"" + framed + "\"></iframe>" << true << QByteArray() << Fields()
-            << Fields{{"user", ""}, {"pass", ""}};
+        for (const loginpages::LoginPage& p : loginpages::loginPages())
+            QTest::newRow(p.name) << p.html << true << p.sentTo << p.sent << p.inputs;
+        QTest::newRow("auto submit off")
+            << LoginForm << false << QByteArray() << Fields() << Fields{{"user", "u1"}, {"pass", "p1"}};
     }
     void formsOfThePage() {
         QFETCH(QByteArray, html);
@@ -213,7 +167,9 @@ private Q_SLOTS:
         user::setAutoSubmit(form, true);
         const qsizetype before = server.posts().size();
         user::click(form->ImageLogin);
-        QTest::qWait(2500);
+        int ticks = 0;
+        connect(form->Timer1, &QTimer::timeout, this, [&] { ++ticks; });
+        QTRY_VERIFY_WITH_TIMEOUT(ticks >= 2, 5000); // the window's own handler ran before each count
         QVERIFY(forms::isLoaded<Form1>());
         QVERIFY(!form->isVisible());
         QVERIFY(form->Timer1->isActive());
@@ -276,11 +232,16 @@ private Q_SLOTS:
         form->selectDescription(form->ComboDescription->findText(QStringLiteral("Second")));
         form->ImageLogin_Click();
         QVERIFY(form->pIEapp != first);
+        const QPointer<Form1> watcher(form);
         QTRY_VERIFY_WITH_TIMEOUT(!postsTo("/second-session", before).isEmpty(), 10000);
         QTRY_VERIFY(!forms::isLoaded<Form1>());
         QCOMPARE(postsTo("/second-session", before).first().fields(),
                  (Fields{{"user", "b2"}, {"pass", "pb"}}));
-        QTest::qWait(1200);
+        // Once the window is gone no tick can fill the first page; it still holds what it was served.
+        QTRY_VERIFY(!watcher);
+        QString error;
+        QTRY_COMPARE(first->readyState(&error), QStringLiteral("complete"));
+        QCOMPARE(inputsOf(*first), (Fields{{"user", ""}, {"pass", ""}}));
         QVERIFY(postsTo("/first-session", before).isEmpty());
         QVERIFY(answers.shown().isEmpty());
     }
@@ -298,8 +259,12 @@ private Q_SLOTS:
         user::click(form->ImageLogin);
         QVERIFY(form->Timer1->isActive());
         const std::shared_ptr<platform::BrowserWindow> window = form->pIEapp;
+        const QPointer<Form1> watcher(form);
         QVERIFY(forms::unload<Form1>());
-        QTest::qWait(1500); // past the tick that would have filled the page
+        // Gone, the window has no tick left; the page, complete, shows whether one filled it.
+        QTRY_VERIFY(!watcher);
+        QString error;
+        QTRY_COMPARE(window->readyState(&error), QStringLiteral("complete"));
         QCOMPARE(inputsOf(*window), (Fields{{"user", ""}, {"pass", ""}}));
         QVERIFY(postsTo("/session", before).isEmpty());
         QVERIFY(answers.shown().isEmpty());

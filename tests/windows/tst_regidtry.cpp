@@ -1,4 +1,6 @@
+#include "platform/DesktopEntry.h"
 #include "platform/Registry.h"
+#include "support/Required.h"
 #include "windows/common/DialogAnswers.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/Regidtry.h"
@@ -19,7 +21,10 @@ class TestRegidtry : public QObject {
 
     std::unique_ptr<QTemporaryDir> config;
 
-    QStringList entries() const { return QDir(reg::autostartFolder()).entryList(QDir::Files); }
+    // Links whose program is not there yet are listed too.
+    QStringList entries() const {
+        return QDir(reg::autostartFolder()).entryList(QDir::Files | QDir::System | QDir::Hidden);
+    }
     QStringList shownTexts() const {
         QStringList texts;
         for (const auto& s : DialogAnswers::shown())
@@ -54,6 +59,7 @@ private Q_SLOTS:
         QTest::newRow("dollar and backtick") << "$HOME `id` $(id)";
         QTest::newRow("line break") << "two\nlines\nX-Extra=1";
         QTest::newRow("tab and return") << "tab\there\rreturn";
+        QTest::newRow("control characters") << "bell\a escape\x1b delete\x7f";
         QTest::newRow("semicolon, hash, brackets") << "a;b #c [Desktop Entry] ]";
         QTest::newRow("non-ASCII") << "Programme \u00e9t\u00e9 \u65e5\u672c";
     }
@@ -71,7 +77,14 @@ private Q_SLOTS:
             QVERIFY(DialogAnswers::shown().isEmpty());
         }
         umask(oldMask);
-        QCOMPARE(entries(), QStringList{QStringLiteral("PelmoraExp.desktop")});
+        // GLib looks the program up before it turns "%%" into "%", and the format has no escape for
+        // control characters: such a folder is reached through
+        // a link without one, kept beside the entry.
+        const bool throughLink = !platform::desktopentry::carries(program);
+        const QStringList expected = throughLink ? QStringList{QStringLiteral("PelmoraExp.desktop"),
+                                                               QStringLiteral("PelmoraExp.program")}
+                                                 : QStringList{QStringLiteral("PelmoraExp.desktop")};
+        QCOMPARE(entries(), expected);
         QCOMPARE(reg::readRunValue(QStringLiteral("PelmoraExp")), program);
 
         const QString entry = reg::autostartFolder() + QStringLiteral("/PelmoraExp.desktop");
@@ -86,18 +99,16 @@ private Q_SLOTS:
         QVERIFY(content.contains("\nType=Application\n"));
 
         const QString validator = QStandardPaths::findExecutable(QStringLiteral("desktop-file-validate"));
-        if (!validator.isEmpty()) {
-            QProcess check;
-            check.start(validator, {entry});
-            QVERIFY(check.waitForFinished());
-            const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
-            QVERIFY2(check.exitCode() == 0 && !said.contains("error"), said.constData());
-        }
+        PELMORA_REQUIRE(!validator.isEmpty(), "desktop-file-validate");
+        QProcess check;
+        check.start(validator, {entry});
+        QVERIFY(check.waitForFinished());
+        const QByteArray said = check.readAllStandardOutput() + check.readAllStandardError();
+        QVERIFY2(check.exitCode() == 0 && !said.contains("error"), said.constData());
 
         // A desktop launcher really starts the program: a small script in its place writes its own path.
         const QString launcher = QStandardPaths::findExecutable(QStringLiteral("gio"));
-        if (launcher.isEmpty())
-            QSKIP("gio is not installed (scripts/install-deps.sh test)");
+        PELMORA_REQUIRE(!launcher.isEmpty(), "gio");
         const QString ranFile = config->filePath(QStringLiteral("ran"));
         const auto writeScript = [](const QString& path, const QByteArray& says) {
             QDir().mkpath(QFileInfo(path).path());
@@ -108,14 +119,7 @@ private Q_SLOTS:
             script.close();
             return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         };
-        QVERIFY(writeScript(program, "$0"));
-        // gio looks the program up before it turns "%%" into "%": give it something to find there,
-        // which would say so if it were the one run.
-        if (folder.contains(QLatin1Char('%')))
-            QVERIFY(writeScript(
-                config->filePath(QString(folder).replace(QStringLiteral("%"), QStringLiteral("%%"))) +
-                    QStringLiteral("/PelmoraExp"),
-                "percent signs left doubled"));
+        QVERIFY(writeScript(program, "$(readlink -f \"$0\")"));
         QProcess launch;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PELMORA_RAN"), ranFile);
@@ -126,17 +130,35 @@ private Q_SLOTS:
         QTRY_VERIFY(QFileInfo(ranFile).size() > 0);
         QFile ran(ranFile);
         QVERIFY(ran.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(ran.readAll()), program);
+        QCOMPARE(QString::fromUtf8(ran.readAll()), QFileInfo(program).canonicalFilePath());
     }
 
+    void deleteRemovesAndIgnoresMissing_data() {
+        QTest::addColumn<QString>("program");
+        QTest::newRow("plain") << "/opt/x/PelmoraExp";
+        QTest::newRow("percent, through a link") << "/opt/100%/PelmoraExp";
+    }
     void deleteRemovesAndIgnoresMissing() {
+        QFETCH(QString, program);
         ScopedDialogAnswers answers;
-        Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"),
-                               QStringLiteral("/opt/x/PelmoraExp"), reg::REG_SZ);
+        Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"), program,
+                               reg::REG_SZ);
         Regidtry::pRegDeleteValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"));
         QCOMPARE(entries(), QStringList());
         Regidtry::pRegDeleteValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"));
         QCOMPARE(entries(), QStringList());
+        QVERIFY(DialogAnswers::shown().isEmpty());
+    }
+
+    // Writing the value again for a folder without "%" leaves no link of the earlier one behind.
+    void aLaterValueDropsTheLink() {
+        ScopedDialogAnswers answers;
+        for (const QString& program :
+             {QStringLiteral("/opt/100%/PelmoraExp"), QStringLiteral("/opt/x/PelmoraExp")})
+            Regidtry::pRegSetValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"),
+                                   program, reg::REG_SZ);
+        QCOMPARE(entries(), QStringList{QStringLiteral("PelmoraExp.desktop")});
+        QCOMPARE(reg::readRunValue(QStringLiteral("PelmoraExp")), QStringLiteral("/opt/x/PelmoraExp"));
         QVERIFY(DialogAnswers::shown().isEmpty());
     }
 
