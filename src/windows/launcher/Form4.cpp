@@ -8,6 +8,7 @@
 #include "windows/about/Form38.h"
 #include "windows/common/Forms.h"
 #include "windows/common/GreyRamp.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/Regidtry.h"
 #include "windows/common/TwipsGeometry.h"
@@ -17,6 +18,7 @@
 #include "windows/login/Form2.h"
 #include "windows/records/Form1.h"
 #include "windows/startup/CompactDataBase.h"
+#include "windows/transfer/TransferActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -196,6 +198,23 @@ Form4::Form4()
     connect(mAutoStartApllication, &QAction::triggered, this, [this] { mAutoStartApllication_Click(); });
     connect(mUndoAutoStart, &QAction::triggered, this, [this] { mUndoAutoStart_Click(); });
     connect(mCompactDataBase, &QAction::triggered, this, [this] { mCompactDataBase_Click(); });
+    // Import and export, after Compact DataBase. Locked while logged out, as the records are.
+    QAction* mImport = mFile->addAction(QStringLiteral("Import\u2026"));
+    mImport->setObjectName(QStringLiteral("mImport"));
+    QAction* mExport = mFile->addAction(QStringLiteral("Export\u2026"));
+    mExport->setObjectName(QStringLiteral("mExport"));
+    connect(mImport, &QAction::triggered, this, handlers::guarded([this] {
+                if (!Label7[1]->isEnabled())
+                    return;
+                pUnload_Frms();
+                transfer::importFromFile(this);
+            }));
+    connect(mExport, &QAction::triggered, this, handlers::guarded([this] {
+                if (!Label7[1]->isEnabled())
+                    return;
+                pUnload_Frms();
+                transfer::exportToFile(this);
+            }));
 
     // The highlight bar lies over the strip and the ramp, under everything that can be clicked.
     Shape2->raise();
