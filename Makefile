@@ -49,6 +49,9 @@ fuzz:
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_criteria
 	mkdir -p $(FUZZ_DIR)/corpus
 	./$(FUZZ_DIR)/fuzz/fuzz_criteria -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus fuzz/corpus
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_csv
+	mkdir -p $(FUZZ_DIR)/corpus_csv
+	./$(FUZZ_DIR)/fuzz/fuzz_csv -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus_csv fuzz/corpus_csv
 
 # The program in a folder of its own under PREFIX/lib, with its desktop entry, icons and metainfo.
 install: deps configure
