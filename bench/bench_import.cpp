@@ -143,7 +143,11 @@ int main(int argc, char** argv) {
     for (int n : {10000, 100000})
         std::printf("%-9d %11.0f   %23.0f\n", n, figures.ms("BM_Import", n), figures.ms("BM_PlainSqlite", n));
     const double tenThousand = figures.ms("BM_Import", 10000);
-    if (tenThousand <= 0 || tenThousand > 1000) {
+    if (tenThousand <= 0) {
+        std::fprintf(stderr, "importing 10,000 rows did not run\n");
+        return 1;
+    }
+    if (tenThousand > 1000) {
         std::fprintf(stderr, "importing 10,000 rows took %.0f ms: the target is 1000 ms\n", tenThousand);
         return 1;
     }
