@@ -14,6 +14,7 @@ private slots:
     void cleanup();
     void importChoices_data();
     void importChoices();
+    void longImportShowsProgressAndCancels();
     void importRefused_data();
     void importRefused();
     void exportAsked_data();

@@ -9,9 +9,12 @@
 #include "windows/transfer/ImportSummary.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -100,6 +103,41 @@ void TestTransferWindows::importChoices() {
     QCOMPARE(recordCount(), before + qMax(added, 0));
     if (added >= 0)
         QCOMPARE(answers.shown().last().text, QStringLiteral("%1 record(s) imported.").arg(added));
+}
+
+// A long import shows its progress; Cancel there adds nothing.
+void TestTransferWindows::longImportShowsProgressAndCancels() {
+    ScopedDialogAnswers answers;
+    QByteArray csv = "name,url,username,password,note\n";
+    for (int i = 0; i < 100000; ++i)
+        csv += "Site " + QByteArray::number(i) + ",https://s" + QByteArray::number(i) + ".test,u,p,n\n";
+    const QString path = writeFile(folder->dir.filePath(QStringLiteral("big.csv")), csv);
+    const QStringList before = dumpTables(Module1::connectionString());
+    Form4* f = forms::get<Form4>();
+    answers.setNextFileName(path);
+    answers.setNextModal(QStringLiteral("ImportSummary"),
+                         [](QWidget* w) { w->findChild<QPushButton*>(QStringLiteral("CmdSkip"))->click(); });
+    answers.setNextAnswer(vbOK);
+    int seenValue = -1;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(w);
+            if (progress && progress->objectName() == QLatin1String("ImportProgress") &&
+                progress->isVisible() && progress->value() > 0 && seenValue < 0) {
+                seenValue = progress->value();
+                QCOMPARE(progress->maximum(), 100000);
+                progress->cancel();
+            }
+        }
+    });
+    watch.start();
+    toolsItem(f, QStringLiteral("mImport"))->trigger();
+    watch.stop();
+    QVERIFY2(seenValue > 0, "no progress bar was seen during the import");
+    QCOMPARE(answers.shown().last().text, QStringLiteral("Import cancelled: nothing was added."));
+    QCOMPARE(dumpTables(Module1::connectionString()), before);
 }
 
 void TestTransferWindows::importRefused_data() {
