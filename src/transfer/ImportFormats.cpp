@@ -323,8 +323,10 @@ struct XmlReader {
     }
 };
 
-bool readKeePassXml(const QByteArray& bytes, ImportFile* file, QString* error) {
-    XmlReader r{QXmlStreamReader(bytes), file, {}};
+// The text is decoded already (by its byte-order mark): an encoding its declaration names is not applied
+// again.
+bool readKeePassXml(const QString& text, ImportFile* file, QString* error) {
+    XmlReader r{QXmlStreamReader(text), file, {}};
     QXmlStreamReader& xml = r.xml;
     if (!xml.readNextStartElement() || xml.name() != QLatin1String("KeePassFile")) {
         *error = xml.hasError()
@@ -443,7 +445,7 @@ bool readImportFile(const QByteArray& bytes, ImportFile* file, QString* error) {
     if (start.startsWith(QLatin1Char('{')) || start.startsWith(QLatin1Char('['))) {
         ok = readBitwardenJson(text.toUtf8(), file, error);
     } else if (start.startsWith(QLatin1Char('<'))) {
-        ok = readKeePassXml(text.toUtf8(), file, error);
+        ok = readKeePassXml(text, file, error);
     } else {
         ok = readCsvFile(text, file, error);
     }

@@ -124,6 +124,14 @@ void TestImport::formats_data() {
         << QStringList{rec("Top", "Accounts", "", "https://top.test", "gus", "pw", ""),
                        rec("Webmail", "Accounts", "Internet/Mail", "https://wm.test", "hal", "p,w",
                            "n\notpauth://totp/x?secret=MZXW6&period=30")};
+    QTest::newRow("keepass xml, UTF-16 as its declaration says")
+        << utf16(QStringLiteral(
+                     "<?xml version=\"1.0\" encoding=\"utf-16\"?>\n<KeePassFile><Root><Group><Name>R</Name>"
+                     "<Entry><String><Key>Title</Key><Value>\u00e9t\u00e9</Value></String>"
+                     "<String><Key>Password</Key><Value>\u4e2d</Value></String></Entry>"
+                     "</Group></Root></KeePassFile>"),
+                 true)
+        << "KeePass XML" << QStringList{rec("\u00e9t\u00e9", "Accounts", "", "", "", "\u4e2d", "")};
     QTest::newRow("keepass xml") << QByteArray(R"(<?xml version="1.0" encoding="utf-8" standalone="yes"?>
 <KeePassFile><Meta><RecycleBinEnabled>True</RecycleBinEnabled><RecycleBinUUID>BIN=</RecycleBinUUID></Meta>
 <Root><Group><UUID>ROOT=</UUID><Name>Database</Name>
