@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QTextDocument>
+#include <QToolButton>
 
 namespace {
 
@@ -293,8 +294,10 @@ private Q_SLOTS:
         user::choose(form->ComboDescription, QStringLiteral("Bank"));
         for (QWidget* w : QList<QWidget*>{form->ComboCategory, form->ComboSubCategory, form->CheckSubmit,
                                           form->CommandEditSC, form->ImageAcctsEdit[0],
-                                          form->ImageAcctsEdit[1], form->ImageAcctsEdit[2]})
-            QVERIFY2(!w->isEnabled(), qPrintable(w->objectName()));
+                                          form->ImageAcctsEdit[1], form->ImageAcctsEdit[2],
+                                          form->findChild<QWidget*>(QStringLiteral("CmdGeneratePwd"))})
+            QVERIFY2(w && !w->isEnabled(),
+                     qPrintable(w ? w->objectName() : QStringLiteral("CmdGeneratePwd")));
         for (QLineEdit* t : {form->TextLink, form->TextUserID, form->TextPwd})
             QVERIFY2(t->isReadOnly(), qPrintable(t->objectName()));
         QVERIFY(form->TextNotes->isReadOnly());
@@ -306,6 +309,27 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("secret"));
         user::pressCloseBox(form);
         QCOMPARE(db::rows(), before);
+        Q_UNUSED(ids);
+    }
+
+    // The button beside the password box: a new password, shown, stored when the box is left.
+    void newPasswordIsStoredWhenTheBoxIsLeft() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QList<int> ids = db::replaceNotes(sampleNotes());
+        Form1* form = user::openRecordsWindow();
+        auto* button = form->findChild<QToolButton*>(QStringLiteral("CmdGeneratePwd"));
+        QVERIFY(button);
+        QCOMPARE(button->isEnabled(), form->TextPwd->isEnabled());
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+        QVERIFY(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(4, button->height() / 2));
+        const QString made = form->TextPwd->text();
+        QCOMPARE(made.size(), 20);
+        QCOMPARE(form->TextPwd->echoMode(), QLineEdit::Normal);
+        user::leaveTo(form->TextNotes);
+        QCOMPARE(form->TextPwd->echoMode(), QLineEdit::Password);
+        QCOMPARE(db::note(db::idOf(QStringLiteral("Bank"))).value(QStringLiteral("Pwd")).toString(), made);
         Q_UNUSED(ids);
     }
 

@@ -1,3 +1,4 @@
+#include "windows/common/FileDialog.h"
 #include "windows/common/Forms.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScopedDialogAnswers.h"
@@ -202,6 +203,9 @@ private Q_SLOTS:
         QTest::newRow("input queued for a message box")
             << "input" << int(vbNo)
             << "The next queued answer is for a InputBox, but the program showed MsgBox";
+        QTest::newRow("file name queued for a message box")
+            << "file" << int(vbNo)
+            << "The next queued answer is for a file dialog, but the program showed MsgBox";
     }
     void badAnswersFail() {
         QFETCH(QString, queue);
@@ -213,10 +217,30 @@ private Q_SLOTS:
             DialogAnswers::setNextAnswer(vbOK);
         else if (queue == QLatin1String("input"))
             DialogAnswers::setNextInput(QStringLiteral("x"));
+        else if (queue == QLatin1String("file"))
+            DialogAnswers::setNextFileName(QStringLiteral("/tmp/x.csv"));
         QCOMPARE(MsgBox(QStringLiteral("Delete it?"), vbYesNo, vbCritical), result);
         QCOMPARE(failures.size(), 1);
         QVERIFY2(failures[0].startsWith(message), qPrintable(failures[0]));
         QCOMPARE(DialogAnswers::shown().size(), 1);
+    }
+
+    // A file dialog takes the queued name (empty is Cancel); without one it fails and cancels.
+    void fileDialog() {
+        DialogAnswers::reset();
+        DialogAnswers::setFailureHandler([this](const QString& m) { failures << m; });
+        DialogAnswers::setNextFileName(QStringLiteral("/tmp/in.csv"));
+        QCOMPARE(FileDialog::openFileName(nullptr, QStringLiteral("Import"), QStringLiteral("CSV (*.csv)")),
+                 QStringLiteral("/tmp/in.csv"));
+        QCOMPARE(DialogAnswers::shown().last().kind, DialogAnswers::Kind::FileName);
+        QCOMPARE(DialogAnswers::shown().last().title, QStringLiteral("Import"));
+        QCOMPARE(DialogAnswers::shown().last().input, QStringLiteral("/tmp/in.csv"));
+        QCOMPARE(
+            FileDialog::saveFileName(nullptr, QStringLiteral("Export"), QStringLiteral("/tmp/o.csv"), {}),
+            QString());
+        QCOMPARE(failures.size(), 1);
+        QVERIFY2(failures[0].startsWith(QStringLiteral("No queued answer for file dialog \"Export\"")),
+                 qPrintable(failures[0]));
     }
 
     void missingInputAnswerFailsAndCancels() {

@@ -18,6 +18,8 @@ QString kindName(DialogAnswers::Kind kind) {
         return QStringLiteral("InputBox");
     case DialogAnswers::Kind::Modal:
         return QStringLiteral("modal window");
+    case DialogAnswers::Kind::FileName:
+        return QStringLiteral("file dialog");
     }
     return {};
 }
@@ -34,6 +36,13 @@ void DialogAnswers::setNextInput(const QString& text) {
     Answer a;
     a.kind = Kind::InputBox;
     a.input = text;
+    queue.push_back(a);
+}
+
+void DialogAnswers::setNextFileName(const QString& path) {
+    Answer a;
+    a.kind = Kind::FileName;
+    a.input = path;
     queue.push_back(a);
 }
 
@@ -88,6 +97,8 @@ QString DialogAnswers::describe(const Shown& shown) {
             .arg(shown.text, shown.title, shown.defaultText);
     case Kind::Modal:
         return QStringLiteral("modal window %1 (\"%2\")").arg(shown.window, shown.title);
+    case Kind::FileName:
+        return QStringLiteral("file dialog \"%1\" (%2)").arg(shown.title, shown.text);
     }
     return {};
 }

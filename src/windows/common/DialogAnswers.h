@@ -21,7 +21,7 @@ class QWidget;
 // (Cancel, No or OK; empty input; the modal window hidden) so the code under test can go on.
 class DialogAnswers {
 public:
-    enum class Kind { MsgBox, InputBox, Modal };
+    enum class Kind { MsgBox, InputBox, Modal, FileName };
 
     struct Shown {
         Kind kind = Kind::MsgBox;
@@ -32,7 +32,7 @@ public:
         QString defaultText;
         QString window; // objectName of a modal window
         int result = 0; // MsgBox answer
-        QString input;  // InputBox answer
+        QString input;  // InputBox answer; the file chosen in a file dialog
         QString owner;  // objectName of the window a box stands over; empty when it stands alone
     };
 
@@ -45,7 +45,8 @@ public:
     };
 
     static void setNextAnswer(int vbResult);
-    static void setNextInput(const QString& text); // empty is Cancel
+    static void setNextInput(const QString& text);    // empty is Cancel
+    static void setNextFileName(const QString& path); // for a file dialog; empty is Cancel
     // The action plays the user of the modal window, e.g. fills a box and clicks OK; the window must
     // be hidden or unloaded when it returns.
     static void setNextModal(const QString& window, std::function<void(QWidget*)> action);

@@ -30,6 +30,7 @@ public:
 
     void setNextAnswer(int vbResult) { DialogAnswers::setNextAnswer(vbResult); }
     void setNextInput(const QString& text) { DialogAnswers::setNextInput(text); }
+    void setNextFileName(const QString& path) { DialogAnswers::setNextFileName(path); }
     void setNextModal(const QString& window, std::function<void(QWidget*)> action) {
         DialogAnswers::setNextModal(window, std::move(action));
     }

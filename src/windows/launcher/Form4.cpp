@@ -18,6 +18,7 @@
 #include "windows/login/Form2.h"
 #include "windows/records/Form1.h"
 #include "windows/startup/CompactDataBase.h"
+#include "windows/transfer/TransferActions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -202,6 +203,23 @@ Form4::Form4()
     connect(mUndoAutoStart, &QAction::triggered, this, handlers::guarded(this, &Form4::mUndoAutoStart_Click));
     connect(mCompactDataBase, &QAction::triggered, this,
             handlers::guarded(this, &Form4::mCompactDataBase_Click));
+    // Import and export, after Compact DataBase. Locked while logged out, as the records are.
+    QAction* mImport = mFile->addAction(QStringLiteral("Import\u2026"));
+    mImport->setObjectName(QStringLiteral("mImport"));
+    QAction* mExport = mFile->addAction(QStringLiteral("Export\u2026"));
+    mExport->setObjectName(QStringLiteral("mExport"));
+    connect(mImport, &QAction::triggered, this, handlers::guarded([this] {
+                if (!Label7[1]->isEnabled())
+                    return;
+                pUnload_Frms();
+                transfer::importFromFile(this);
+            }));
+    connect(mExport, &QAction::triggered, this, handlers::guarded([this] {
+                if (!Label7[1]->isEnabled())
+                    return;
+                pUnload_Frms();
+                transfer::exportToFile(this);
+            }));
 
     // The highlight bar lies over the strip and the ramp, under everything that can be clicked.
     Shape2->raise();

@@ -5,6 +5,7 @@
 #include "windows/common/FramePin.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/Guarded.h"
+#include "windows/common/PasswordButton.h"
 #include "windows/common/ScreenPlacement.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
@@ -300,7 +301,9 @@ void Form1::buildBody() {
     TextPwd->setObjectName(QStringLiteral("TextPwd"));
     TextPwd->setEchoMode(QLineEdit::Password);
     TextPwd->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
-    setGeometryTwips(TextPwd, 900, 3855, 2895, 330);
+    setGeometryTwips(TextPwd, 900, 3855, 2565, 330);
+    // Beside the password box, which leaves it room: a new password, with its rule on the button's menu.
+    setGeometryTwips(new PasswordButton(TextPwd, this), 3480, 3855, 315, 330);
 
     Label6 = label(this, QStringLiteral("Label6"), QStringLiteral("Notes"), 120, 4320, 600);
     TextNotes = new QPlainTextEdit(this);

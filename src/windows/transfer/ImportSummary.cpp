@@ -1,0 +1,103 @@
+#include "windows/transfer/ImportSummary.h"
+
+#include "windows/common/DialogAnswers.h"
+#include "windows/common/Guarded.h"
+#include "windows/common/MsgBox.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ImportSummary::ImportSummary(const QString& format, const QMap<QString, int>& perCategory, int duplicates,
+                             int skipped, QWidget* parent)
+    : QDialog(parent), LabelSummary(new QLabel(this)), CmdSkip(new QPushButton(this)),
+      CmdAddAnyway(new QPushButton(QStringLiteral("Add anyway"), this)),
+      CmdCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
+    setObjectName(QStringLiteral("ImportSummary"));
+    setWindowTitle(ProgramTitle);
+    LabelSummary->setObjectName(QStringLiteral("LabelSummary"));
+    LabelSummary->setTextFormat(Qt::PlainText);
+    LabelSummary->setText(summaryText(format, perCategory, duplicates, skipped));
+    LabelSummary->setAccessibleName(LabelSummary->text());
+    CmdSkip->setObjectName(QStringLiteral("CmdSkip"));
+    CmdSkip->setText(duplicates > 0 ? QStringLiteral("Skip") : QStringLiteral("Import"));
+    CmdAddAnyway->setObjectName(QStringLiteral("CmdAddAnyway"));
+    CmdAddAnyway->setVisible(duplicates > 0);
+    CmdCancel->setObjectName(QStringLiteral("CmdCancel"));
+    for (QPushButton* b : {CmdSkip, CmdAddAnyway, CmdCancel})
+        b->setAccessibleName(b->text());
+    CmdSkip->setDefault(true);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(CmdSkip);
+    buttons->addWidget(CmdAddAnyway);
+    buttons->addWidget(CmdCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LabelSummary);
+    layout->addLayout(buttons);
+
+    connect(CmdSkip, &QPushButton::clicked, this, handlers::guarded([this] {
+                choice_ = Skip;
+                accept();
+            }));
+    connect(CmdAddAnyway, &QPushButton::clicked, this, handlers::guarded([this] {
+                choice_ = AddAnyway;
+                accept();
+            }));
+    connect(CmdCancel, &QPushButton::clicked, this, handlers::guarded([this] {
+                choice_ = Cancel;
+                reject();
+            }));
+}
+
+QString ImportSummary::summaryText(const QString& format, const QMap<QString, int>& perCategory,
+                                   int duplicates, int skipped) {
+    QStringList lines;
+    lines.append(QStringLiteral("File read as %1. Records to add:").arg(format));
+    int total = 0;
+    for (const QString& category : {QStringLiteral("Accounts"), QStringLiteral("Links"),
+                                    QStringLiteral("Shortcuts"), QStringLiteral("Notes")}) {
+        const int n = perCategory.value(category);
+        total += n;
+        if (n > 0)
+            lines.append(QStringLiteral("    %1: %2").arg(category).arg(n));
+    }
+    if (total == 0)
+        lines.append(QStringLiteral("    none"));
+    if (skipped > 0)
+        lines.append(
+            QStringLiteral("%1 entries of other kinds (cards, identities) are left out.").arg(skipped));
+    if (duplicates > 0)
+        lines.append(
+            QStringLiteral("%1 of them have the same link and user ID as a record already there: skip "
+                           "them, or add them anyway?")
+                .arg(duplicates));
+    return lines.join(QLatin1Char('\n'));
+}
+
+ImportSummary::Choice ImportSummary::ask() {
+    choice_ = Cancel;
+    if (DialogAnswers::unused() > 0 || DialogAnswers::testMode()) {
+        DialogAnswers::Shown shown;
+        shown.kind = DialogAnswers::Kind::Modal;
+        shown.title = windowTitle();
+        shown.text = LabelSummary->text();
+        shown.window = objectName();
+        show();
+        const std::optional<DialogAnswers::Answer> answer = DialogAnswers::take(shown);
+        if (answer && answer->action)
+            answer->action(this);
+        if (isVisible()) {
+            if (answer)
+                DialogAnswers::fail(QStringLiteral("The queued action left ") +
+                                    DialogAnswers::describe(shown) + QStringLiteral(" open"));
+            hide();
+            choice_ = Cancel;
+        }
+        return choice_;
+    }
+    exec();
+    return choice_;
+}
