@@ -651,7 +651,11 @@ private slots:
             user::typeInto(form->ComboLblList->edit(), QStringLiteral("Visa No"));
         }
         // Runs at the first chance events get: inside the step.
-        QTimer::singleShot(0, [] { forms::dropAll(); });
+        bool dropped = false;
+        QTimer::singleShot(0, [&dropped] {
+            forms::dropAll();
+            dropped = true;
+        });
         if (step == QLatin1String("new")) {
             answers.setNextInput(QStringLiteral("Cabin"));
             user::click(form->ImageRecEdit[0]);
@@ -666,7 +670,10 @@ private slots:
         } else {
             user::click(form->ImageLblsListEdit[0]);
         }
-        QVERIFY2(!form, "the window was not closed in the middle of the step");
+        QVERIFY2(dropped, "the window was not closed in the middle of the step");
+        // A handler holds its window, so the deletion comes once the step has returned.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!form);
         QVERIFY(!forms::isLoaded<Form7>());
         // What the step had written before stays written.
         if (step == QLatin1String("new"))

@@ -9,6 +9,7 @@
 
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 
 struct ImportDb {
     QTemporaryDir dir;
@@ -44,8 +45,12 @@ struct ImportDb {
         return out;
     }
     int maxId() {
-        data::Statement s(db(), QStringLiteral("SELECT max(ID) FROM Notes"), false);
-        return s.step() && !s.isNull(0) ? int(s.int64(0)) : 0;
+        data::Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        int highest = 0;
+        for (rs.MoveFirst(); !rs.Eof(); rs.MoveNext())
+            highest = std::max(highest, rs.Fields(QStringLiteral("ID")).Value().toInt());
+        return highest;
     }
 };
 

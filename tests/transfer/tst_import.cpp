@@ -257,15 +257,16 @@ void TestImport::failureAddsNothing() {
     ImportFile file;
     QString error;
     QVERIFY(readImportFile(csv, &file, &error));
+    // The reader refuses over-long values; one slipped past it is refused by the file's own check
+    // on row 1100, in the middle of the transaction.
+    QList<ImportRecord> records = file.records;
     if (engine)
-        db.db().exec(
-            QStringLiteral("CREATE TRIGGER boom BEFORE INSERT ON Notes WHEN NEW.Description = 'r1100' "
-                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        records[1100].userId = QString(60, QLatin1Char('u'));
     const QStringList before = dumpTables(db.connectionString());
-    const ImportPlan plan = planImport(db.db(), file.records);
+    const ImportPlan plan = planImport(db.db(), records);
     bool threw = false;
     try {
-        writeImport(db.db(), file.records, plan, true, [&](int done, int) {
+        writeImport(db.db(), records, plan, true, [&](int done, int) {
             if (!engine && done >= 1000)
                 throw std::runtime_error("stopped");
         });
@@ -277,8 +278,6 @@ void TestImport::failureAddsNothing() {
     QVERIFY(threw);
     QCOMPARE(dumpTables(db.connectionString()), before);
     // The connection is usable afterwards: no transaction is left open.
-    if (engine)
-        db.db().exec(QStringLiteral("DROP TRIGGER boom"));
     QCOMPARE(writeImport(db.db(), file.records, plan, true), 1200);
 }
 

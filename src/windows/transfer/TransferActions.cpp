@@ -68,7 +68,8 @@ void importFromFile(QWidget* parent) {
     progress.setWindowTitle(ProgramTitle);
     progress.setAccessibleName(QStringLiteral("Importing"));
     progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(500);
+    // A big file shows its bar at once; a small one only if it turns out slow.
+    progress.setMinimumDuration(file.records.size() >= 5000 ? 0 : 500);
     int added = 0;
     try {
         added = writeImport(db, file.records, plan, choice == ImportSummary::Skip, [&](int done, int) {
