@@ -25,6 +25,8 @@
 #include <QLineEdit>
 #include <QStandardPaths>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <fcntl.h>
 #include <sys/fsuid.h>
@@ -123,6 +125,10 @@ QString databasePassword() {
     // inherit it.
     if (qEnvironmentVariableIsSet("PELMORA_DB_PASSWORD")) {
         environmentKey = qEnvironmentVariable("PELMORA_DB_PASSWORD");
+        // The start's environment block stays readable in /proc/<pid>/environ after unsetenv:
+        // wipe the value where it lies.
+        if (char* value = std::getenv("PELMORA_DB_PASSWORD"))
+            explicit_bzero(value, std::strlen(value));
         qunsetenv("PELMORA_DB_PASSWORD");
     }
     return environmentKey.isEmpty() ? derivedDbPassword() : environmentKey;

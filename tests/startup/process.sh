@@ -68,4 +68,8 @@ limit=$(awk '/^Max core file size/ {print $5, $6}' "/proc/$app/limits")
 [ "$limit" = "0 0" ] || fail "core files may be written (limit '$limit')"
 owner=$(stat -c %u "/proc/$app/status")
 [ "$owner" = 0 ] || fail "the program can be dumped (its /proc files belong to $owner)"
+# The key given in the environment is gone from it, also from the block the start was given.
+if [ -r "/proc/$app/environ" ]; then
+    ! tr '\0' '\n' <"/proc/$app/environ" | grep -q process-key || fail "the key is still in the environment"
+fi
 echo "PASS"
