@@ -1,6 +1,7 @@
 #include "app/Application.h"
 #include "app/DisplayPlatform.h"
 #include "data/DbError.h"
+#include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScopedDialogAnswers.h"
 
@@ -13,14 +14,14 @@ class TestApplication : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    // An error that escapes a handler (a click, a timer) is shown in a message box, in the engine's
-    // words for a database error, and the program goes on handling events.
+    // An error in a handler (a click, a timer) is shown in a message box, in the engine's words for a
+    // database error, and the program goes on handling events. Handlers catch their own errors.
     void handlerErrorsAreShownAndTheProgramGoesOn() {
         ScopedDialogAnswers answers;
         QPushButton button;
-        QObject::connect(&button, &QPushButton::clicked, [] {
+        QObject::connect(&button, &QPushButton::clicked, &button, handlers::guarded([] {
             throw data::DbError(data::DbError::Kind::WrongPassword, data::ErrorText::NotValidPassword);
-        });
+        }));
         answers.setNextAnswer(vbOK);
         QTest::mouseClick(&button, Qt::LeftButton);
         QCOMPARE(answers.shown().size(), 1);
@@ -29,15 +30,33 @@ private Q_SLOTS:
         int ticks = 0;
         QTimer timer;
         timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [&ticks] {
+        QObject::connect(&timer, &QTimer::timeout, &timer, handlers::guarded([&ticks] {
             if (++ticks == 1)
                 throw std::runtime_error("out of memory while hashing the password");
-        });
+        }));
         answers.setNextAnswer(vbOK);
         timer.start();
         QTRY_VERIFY(ticks >= 3); // the timer kept running after the error
         QCOMPARE(answers.shown().size(), 2);
         QCOMPARE(answers.shown().last().text, QStringLiteral("out of memory while hashing the password"));
+    }
+
+    // The last resort: an event handler outside any connect (an event() override) that throws is
+    // caught by the application, shown, and the event counts as handled.
+    void notifyIsTheLastResort() {
+        struct Throwing : QObject {
+            bool event(QEvent* e) override {
+                if (e->type() == QEvent::User)
+                    throw std::runtime_error("event handler failed");
+                return QObject::event(e);
+            }
+        } receiver;
+        ScopedDialogAnswers answers;
+        answers.setNextAnswer(vbOK);
+        QEvent event(QEvent::User);
+        QVERIFY(QCoreApplication::sendEvent(&receiver, &event));
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown().last().text, QStringLiteral("event handler failed"));
     }
 
     // The program asks for X (XWayland on a Wayland session) unless the user chose a platform.
