@@ -4,7 +4,7 @@ FUZZ_DIR ?= build-fuzz
 SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 60
-# Each fuzzer's seeds are in fuzz/corpus-<name> (the criteria fuzzer's in fuzz/corpus).
+# Each fuzzer's starting inputs are in fuzz/corpus-<name> (the criteria fuzzer's in fuzz/corpus).
 FUZZERS ?= fuzz_criteria fuzz_dbfile fuzz_connstring fuzz_devtools fuzz_desktopentry fuzz_csv
 JOBS ?= $(shell nproc)
 
@@ -63,10 +63,10 @@ fuzz:
 	    -DPELMORA_FUZZ=ON -DBUILD_TESTING=OFF; fi
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(FUZZERS)
 	@for f in $(FUZZERS); do \
-	  seeds=fuzz/corpus-$${f#fuzz_}; [ $$f = fuzz_criteria ] && seeds=fuzz/corpus; \
-	  [ -d "$$seeds" ] || seeds=; extra=; [ $$f = fuzz_dbfile ] && extra=-max_len=65536; \
+	  inputs=fuzz/corpus-$${f#fuzz_}; [ $$f = fuzz_criteria ] && inputs=fuzz/corpus; \
+	  [ -d "$$inputs" ] || inputs=; extra=; [ $$f = fuzz_dbfile ] && extra=-max_len=65536; \
 	  mkdir -p $(FUZZ_DIR)/corpus/$$f; echo "== $$f"; \
-	  ./$(FUZZ_DIR)/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) $$extra $(FUZZ_DIR)/corpus/$$f $$seeds || exit 1; \
+	  ./$(FUZZ_DIR)/fuzz/$$f -max_total_time=$(FUZZ_SECONDS) $$extra $(FUZZ_DIR)/corpus/$$f $$inputs || exit 1; \
 	done
 
 # The program in a folder of its own under PREFIX/lib, with its desktop entry, icons and metainfo.

@@ -1,7 +1,7 @@
 // libFuzzer target for the database file itself: any bytes, as a file without a key, go through the
 // open (the schema check) and every recordset the program opens, and the table list of the update.
 // A file either opens and reads, or fails with DbError; nothing else may happen. The first corpus
-// folder gets the template as its seed.
+// folder gets the template as its first input.
 #include "data/Connection.h"
 #include "data/DBEngine.h"
 #include "data/DbError.h"
@@ -25,10 +25,10 @@ QString scratch() {
     return path;
 }
 
-// The template without a key and with small pages, so the seed stays small.
-void writeSeed(const QString& folder) {
-    const QString seed = folder + QStringLiteral("/template.db");
-    if (QFile::exists(seed))
+// The template without a key and with small pages, so the first input stays small.
+void writeFirstInput(const QString& folder) {
+    const QString first = folder + QStringLiteral("/template.db");
+    if (QFile::exists(first))
         return;
     const QString made = folder + QStringLiteral("/template.tmp");
     QFile::remove(made);
@@ -37,7 +37,7 @@ void writeSeed(const QString& folder) {
     if (sqlite3_open(QFile::encodeName(made).constData(), &db) == SQLITE_OK)
         sqlite3_exec(db, "PRAGMA page_size = 512; VACUUM", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    QFile::rename(made, seed);
+    QFile::rename(made, first);
 }
 
 const char* const Tables[] = {"Options", "Notes", "SubCategory", "FrmFill", "FrmFillFldsLbls"};
@@ -47,7 +47,7 @@ const char* const Tables[] = {"Options", "Notes", "SubCategory", "FrmFill", "Frm
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
     for (int i = 1; i < *argc; ++i) {
         if ((*argv)[i][0] != '-' && QDir((*argv)[i]).exists()) {
-            writeSeed(QString::fromLocal8Bit((*argv)[i]));
+            writeFirstInput(QString::fromLocal8Bit((*argv)[i]));
             break;
         }
     }
