@@ -54,8 +54,7 @@ void BM_Import(benchmark::State& state) {
         const QString path = dir.filePath(QStringLiteral("Pelmora.mdb"));
         data::Template::write(path, Password);
         data::Connection cn;
-        cn.Open(QStringLiteral("Data Source=") + data::ConnectionString::value(path) +
-                QStringLiteral(";Jet OLEDB:Database Password=") + data::ConnectionString::value(Password));
+        cn.Open(data::ConnectionString::build(path, Password));
         data::SqliteDb& db = *cn.shared()->db;
         const int before = notesCount(db);
         state.ResumeTiming();
