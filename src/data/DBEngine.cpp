@@ -27,7 +27,7 @@ void DBEngine::CompactDatabase(const QString& source, const QString& destination
         {
             Statement attach(src, QStringLiteral("ATTACH DATABASE ? AS compacted KEY ?"), true);
             attach.bind(1, destination);
-            attach.bind(2, passwordFromLocale(destinationLocale));
+            attach.bindKey(2, passwordFromLocale(destinationLocale));
             attach.step();
         }
         // sqlcipher_export rewrites schema and rows page by page into the new file; it commits with

@@ -4,6 +4,7 @@
 #include "data/DbError.h"
 #include "data/FaultInjection.h"
 #include "data/FileOps.h"
+#include "data/SqliteDb.h"
 #include "data/Template.h"
 
 #include <QFile>
@@ -38,10 +39,46 @@ void Maintenance::compactInPlace(const QString& folder, const QString& password)
     }
 }
 
+void Maintenance::rekeyInPlace(const QString& folder, const QString& oldKey, const QString& newKey,
+                               const QVariant& password) {
+    const QString db = in(folder, DatabaseFile);
+    const QString rekeyed = in(folder, Rekeyed);
+    const int mode = FileOps::mode(db);
+    FaultInjection::checkpoint("remove leftovers");
+    FileOps::removeIfExists(rekeyed);
+    FaultInjection::checkpoint("write under new key");
+    DBEngine::CompactDatabase(db, rekeyed, QStringLiteral(";pwd=") + newKey, DBEngine::dbEncrypt,
+                              QStringLiteral(";pwd=") + oldKey);
+    try {
+        FaultInjection::checkpoint("store password");
+        {
+            SqliteDb copy(rekeyed, newKey);
+            Statement set(copy,
+                          QStringLiteral("UPDATE Options SET Options2 = ? WHERE rowid = "
+                                         "(SELECT rowid FROM Options ORDER BY rowid LIMIT 1)"),
+                          true);
+            set.bind(1, password);
+            set.step();
+        }
+        FaultInjection::checkpoint("set mode");
+        FileOps::setMode(rekeyed, mode);
+        FaultInjection::checkpoint("flush rekeyed copy");
+        FileOps::sync(rekeyed);
+        FaultInjection::checkpoint("replace database");
+        FileOps::renameOver(rekeyed, db);
+    } catch (...) {
+        // Pelmora.mdb still holds everything under the old key.
+        QFile::remove(rekeyed);
+        QFile::remove(rekeyed + QStringLiteral("-journal"));
+        throw;
+    }
+}
+
 void Maintenance::tidyFolder(const QString& folder) {
     // Each of these holds rows (an older program wrote the first two without a key); ours by name.
-    for (const QString& name : QStringList{OldData, NewData, Rebuilt, NewData + QStringLiteral(".new"),
-                                           DatabaseFile + QStringLiteral(".new")}) {
+    for (const QString& name :
+         QStringList{OldData, NewData, Rebuilt, Rekeyed, NewData + QStringLiteral(".new"),
+                     DatabaseFile + QStringLiteral(".new")}) {
         QFile::remove(in(folder, name));
         QFile::remove(in(folder, name + QStringLiteral("-journal")));
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 #include <functional>
 
 namespace data {
@@ -15,6 +16,7 @@ public:
     static inline const QString OldData = QStringLiteral("ppbrvyg.crv");
     static inline const QString NewData = QStringLiteral("psnk485.crv");
     static inline const QString Rebuilt = QStringLiteral("PelmoraR.mdb");
+    static inline const QString Rekeyed = QStringLiteral("PelmoraK.mdb");
 
     // What a start does to the folder before it opens anything: removes what an interrupted update
     // left behind, and takes from the database and its backup whatever group and others may do.
@@ -29,6 +31,14 @@ public:
     // with one atomic rename once it is on disk. A PelmoraC.mdb already there fails the compaction
     // and leaves both files alone. Throws DbError; Pelmora.mdb always holds the data.
     static void compactInPlace(const QString& folder, const QString& password);
+
+    // Writes Pelmora.mdb anew under newKey into PelmoraK.mdb, sets the master password column
+    // (Options2 of the first Options row) there to password (a null QVariant: none), flushes it and
+    // puts it in place with one atomic rename, keeping the file's mode. Keys are passwords or KeyRing
+    // tokens. Until the rename Pelmora.mdb is untouched under oldKey; afterwards it holds every row
+    // under newKey. Throws DbError.
+    static void rekeyInPlace(const QString& folder, const QString& oldKey, const QString& newKey,
+                             const QVariant& password);
 
     // Rebuilds Pelmora.mdb on the current template with the rows of every table of the old file.
     // The backup PelmoraWas.mdb is written first (unless the caller took it). Every file on the way

@@ -1,6 +1,7 @@
 #include "data/SqliteDb.h"
 
 #include "data/DbError.h"
+#include "data/KeyRing.h"
 #include "data/SchemaCheck.h"
 
 #include <QDateTime>
@@ -125,7 +126,15 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
     }
     sqlite3_busy_timeout(db_, BusyTimeoutMs);
     harden(db_);
-    if (!key.isEmpty()) {
+    if (const KeyRing* ring = KeyRing::find(key)) {
+        try {
+            ring->keyHandle(db_);
+        } catch (...) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw;
+        }
+    } else if (!key.isEmpty()) {
         const QByteArray k = utf8(key);
         sqlite3_key(db_, k.constData(), k.size());
     }
@@ -209,6 +218,20 @@ Statement::Statement(const SqliteDb& db, const QString& sql, bool writing) : db_
 
 Statement::~Statement() {
     sqlite3_finalize(stmt_);
+}
+
+void Statement::bindKey(int position, const QString& key) {
+    int rc = SQLITE_OK;
+    if (const KeyRing* ring = KeyRing::find(key)) {
+        int length = 0;
+        const char* text = ring->keyText(&length);
+        rc = sqlite3_bind_text(stmt_, position, text, length, SQLITE_TRANSIENT);
+    } else {
+        const QByteArray text = utf8(key);
+        rc = sqlite3_bind_text(stmt_, position, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    if (rc != SQLITE_OK)
+        db_.fail(rc, writing_);
 }
 
 void Statement::bind(int position, const QVariant& value) {

@@ -53,8 +53,10 @@ public:
     Statement& operator=(const Statement&) = delete;
 
     void bind(int position, const QVariant& value); // position counts from 1
-    bool step();                                    // true while a row is available
-    void reset();                                   // ready to run again, with new bindings
+    // A file key as text: a password, or a KeyRing's token, which binds the ring's key itself.
+    void bindKey(int position, const QString& key);
+    bool step();  // true while a row is available
+    void reset(); // ready to run again, with new bindings
     int columnCount() const;
     QString columnName(int i) const;
     QVariant value(int i, ColumnType type) const;
