@@ -171,6 +171,7 @@ StartResult Main() {
         AppPath = dataFolder(folder);
         SysDir = systemFolder();
         DbPassword = databasePassword();
+        BuiltInKey = DbPassword;
         data::Maintenance::tidyFolder(AppPath);
 
         const QString database = appFile(DatabaseFile);

@@ -10,7 +10,9 @@ namespace Module1 {
 
 inline QString AppPath;    // program folder, no trailing separator
 inline QString SysDir;     // kept for parity; nothing is written there
-inline QString DbPassword; // the database key, as text
+inline QString DbPassword; // the database key, as text (a KeyRing's token when the file is keyed)
+// The key of a file without a master password (built in, or PELMORA_DB_PASSWORD); set with DbPassword.
+inline QString BuiltInKey;
 // Set by the first save a read-only medium refuses; stays on until the program ends.
 inline bool ReadOnlyMode = false;
 inline const QString NonWritableDisk = QStringLiteral("Non Writable Disk. Update turned Off.");

@@ -2,7 +2,9 @@
 
 #include "app/Module1.h"
 #include "data/DbError.h"
+#include "data/KeyRing.h"
 #include "data/Maintenance.h"
+#include "data/SqliteDb.h"
 #include "platform/DoEvents.h"
 #include "platform/PasswordHash.h"
 #include "platform/Twips.h"
@@ -19,6 +21,7 @@
 #include "windows/startup/OkButton.h"
 #include "windows/startup/ScreenTwips.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -99,6 +102,10 @@ Form2::Form2() {
 void Form2::Form_Load() {
     centreOnScreen(this);
     GreyRamp::paint(this, GreyRamp::standard(int(widthTwips(this))));
+    if (!unlockAtStart()) {
+        Module1::End();
+        return;
+    }
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         pTrayIcon->setToolTip(QStringLiteral("Pelmora Express"));
         pTrayIcon->show();
@@ -138,7 +145,11 @@ void Form2::showLauncher() {
 QString Form2::bringUpLauncher() {
     Form4* launcher = nullptr;
     try {
+        const bool loaded = forms::isLoaded<Form4>();
         launcher = forms::get<Form4>();
+        if (!loaded && startLoggedIn_)
+            launcher->pEnableMenu();
+        startLoggedIn_ = false;
     } catch (const data::DbError& e) {
         return e.description();
     } catch (const std::exception& e) {
@@ -186,6 +197,10 @@ void Form2::mExit_Click() {
 void Form2::Form_Unload(bool& cancel) {
     cancel = true;
     hide();
+    if (unlockLoop_) {
+        unlockLoop_->quit(); // closed instead of unlocked: the start ends
+        return;
+    }
     if (pExitFlag != QLatin1String("End"))
         return;
     pTrayIcon->hide();
@@ -218,6 +233,43 @@ void Form2::CmdOK_Click() {
     const QString mode = Label1->text();
     if (mode != LoginPrompt && mode != NewPasswordPrompt)
         return;
+    if (mode == LoginPrompt && keyNeeded()) {
+        if (TextPwd->text().isEmpty())
+            return;
+        try {
+            if (!unlockWith(TextPwd->text())) {
+                MsgBox(QStringLiteral("Incorrect Password"));
+                TextPwd->clear();
+                TextPwd->setFocus();
+                return;
+            }
+        } catch (const data::DbError& e) {
+            MsgBox(e.description());
+            return;
+        }
+        if (unlockLoop_) {
+            // The start goes on with the file open; the password given here is the login.
+            unlocked_ = true;
+            startLoggedIn_ = true;
+            TextPwd->clear();
+            hide();
+            unlockLoop_->quit();
+            return;
+        }
+        // After a lock: the launcher reads the file again under the key just derived.
+        Form4* launcher = forms::get<Form4>();
+        try {
+            if (launcher->rs.State() != data::Recordset::adStateOpen) {
+                if (launcher->cn.State() == data::Connection::adStateOpen)
+                    launcher->cn.Close();
+                launcher->cn.Open(Module1::connectionString());
+                launcher->rs.Open(QStringLiteral("Select * from Options"), launcher->cn);
+            }
+        } catch (const data::DbError& e) {
+            MsgBox(e.description());
+            return;
+        }
+    }
     Form4* launcher = forms::get<Form4>();
     data::Recordset& rs = launcher->rs;
     const QString Options2 = QStringLiteral("Options2");
@@ -250,15 +302,13 @@ void Form2::CmdOK_Click() {
             if (MsgBox(QStringLiteral("This will Remove your Password. Do you want to Continue?"), vbOKCancel,
                        vbCritical) != vbOK)
                 return;
-            rs.Fields(Options2).setValue(QVariant());
-            rs.Update();
+            rekeyTo(QString());
             hide();
             platform::doEvents();
             launcher->pInitlFrm();
             return;
         }
-        rs.Fields(Options2).setValue(hash::hash(TextPwd->text()));
-        rs.Update();
+        rekeyTo(TextPwd->text());
         hide();
         launcher->pInitlFrm();
     } catch (const data::DbError& e) {
@@ -357,4 +407,108 @@ void Form2::putVersionBack(const QString& version) {
         MsgBox(e.description());
     }
     cnVersion.Close();
+}
+
+bool Form2::keyNeeded() const {
+    const data::KeyRing* ring = data::KeyRing::find(Module1::DbPassword);
+    return unlockLoop_ || (ring && !ring->isKeyed());
+}
+
+bool Form2::unlockAtStart() {
+    unlocked_ = false;
+    if (data::KeyRing::find(Module1::DbPassword))
+        return true;
+    try {
+        data::SqliteDb probe(Module1::appFile(Module1::DatabaseFile), Module1::DbPassword);
+        return true;
+    } catch (const data::DbError& e) {
+        // Anything but a refused key (a damaged or missing file) is the version check's to report.
+        if (e.kind() != data::DbError::Kind::WrongPassword)
+            return true;
+    }
+    Label1->setText(LoginPrompt);
+    TextPwd->clear();
+    show();
+    activateWindow();
+    QEventLoop loop;
+    unlockLoop_ = &loop;
+    loop.exec();
+    unlockLoop_ = nullptr;
+    hide();
+    Label1->setText(IdlePrompt);
+    return unlocked_;
+}
+
+bool Form2::unlockWith(const QString& password) {
+    const QString database = Module1::appFile(Module1::DatabaseFile);
+    const QByteArray salt = data::KeyRing::fileSalt(database);
+    if (salt.isEmpty())
+        throw data::DbError(data::DbError::Kind::Damaged, data::ErrorText::unrecognizedFormat(database));
+    data::KeyRing candidate;
+    candidate.derive(password, salt);
+    try {
+        data::SqliteDb probe(database, candidate.token());
+    } catch (const data::DbError& e) {
+        if (e.kind() == data::DbError::Kind::WrongPassword)
+            return false;
+        throw;
+    }
+    data::KeyRing& ring = data::KeyRing::current();
+    ring.takeFrom(candidate);
+    Module1::DbPassword = ring.token();
+    return true;
+}
+
+void Form2::rekeyTo(const QString& password) {
+    QString builtIn = Module1::BuiltInKey;
+    if (builtIn.isEmpty() && !data::KeyRing::find(Module1::DbPassword))
+        builtIn = Module1::DbPassword;
+    if (password.isEmpty() && builtIn.isEmpty())
+        throw data::DbError(data::DbError::Kind::Usage, QStringLiteral("The built-in key is not known."));
+    data::KeyRing next;
+    QVariant stored;
+    if (!password.isEmpty()) {
+        next.deriveWithNewSalt(password);
+        stored = platform::passwordhash::hash(password);
+    }
+    const QString newKey = password.isEmpty() ? builtIn : next.token();
+
+    // The file is replaced under every connection: each window that holds one goes first (edits saved).
+    for (const QString& name : {QStringLiteral("Form7"), QStringLiteral("Form38"), QStringLiteral("Form6"),
+                                QStringLiteral("Form5"), QStringLiteral("Form1")}) {
+        if (Form* f = forms::named(name))
+            f->unloadForm();
+    }
+    Form4* launcher = forms::get<Form4>();
+    const auto reopen = [launcher] {
+        if (launcher->cn.State() == data::Connection::adStateOpen)
+            launcher->cn.Close();
+        if (launcher->rs.State() == data::Recordset::adStateOpen)
+            launcher->rs.Close();
+        launcher->cn.Open(Module1::connectionString());
+        launcher->rs.Open(QStringLiteral("Select * from Options"), launcher->cn);
+        launcher->rs.MoveFirst();
+    };
+    if (launcher->rs.State() == data::Recordset::adStateOpen)
+        launcher->rs.Close();
+    if (launcher->cn.State() == data::Connection::adStateOpen)
+        launcher->cn.Close();
+    try {
+        data::Maintenance::rekeyInPlace(Module1::AppPath, Module1::DbPassword, newKey, stored);
+    } catch (...) {
+        try {
+            reopen(); // the old file, under the old key, is still in place
+        } catch (const data::DbError&) {
+        }
+        throw;
+    }
+    data::KeyRing& ring = data::KeyRing::current();
+    if (password.isEmpty()) {
+        ring.forget();
+        Module1::DbPassword = builtIn;
+    } else {
+        ring.takeFrom(next);
+        Module1::DbPassword = ring.token();
+    }
+    reopen();
 }

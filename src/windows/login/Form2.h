@@ -7,6 +7,7 @@
 #include "windows/common/Form.h"
 #include "windows/common/ScreenPlacement.h"
 
+class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -88,6 +89,21 @@ private:
     void rewriteAsHash(data::Recordset& rs, const QString& password);
     // Loads, places and shows the launcher; the error's description when that failed.
     QString bringUpLauncher();
+    // A file the built-in key does not open is keyed by its master password: asks for it before
+    // anything reads the file. False when the user closed the dialog instead.
+    bool unlockAtStart();
+    // True when the file is keyed and its key is not held (at start, or after a lock).
+    bool keyNeeded() const;
+    // Derives the key from password and the file's salt and tries it on the file: true and the key
+    // held when it opens the file, false for a wrong password. Throws DbError for other failures.
+    bool unlockWith(const QString& password);
+    // Writes the file anew under the key of password (empty: the built-in key) with its hash (or none)
+    // stored, every connection closed meanwhile; the launcher's recordset is open again afterwards.
+    void rekeyTo(const QString& password);
+
+    QEventLoop* unlockLoop_ = nullptr; // runs while the start waits for the master password
+    bool unlocked_ = false;
+    bool startLoggedIn_ = false; // the password given at start also logs the launcher in
 
     QString versionCheckFailure_; // what the start's version check reported, if it failed
 };
