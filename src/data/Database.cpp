@@ -85,7 +85,7 @@ void Database::insertInto(const QString& targetPath, const QString& targetTable,
     {
         Statement attach(sql, QStringLiteral("ATTACH DATABASE ? AS target KEY ?"), true);
         attach.bind(1, targetPath);
-        attach.bind(2, key_);
+        attach.bindKey(2, key_);
         attach.step();
     }
     try {

@@ -11,7 +11,8 @@
 namespace data {
 namespace {
 
-constexpr int TextLength = 2 + 2 * (KeyRing::KeyBytes + KeyRing::SaltBytes) + 1;
+// x' + hex key + hex salt + ' + NUL
+constexpr int TextLength = 2 + 2 * (KeyRing::KeyBytes + KeyRing::SaltBytes) + 2;
 
 void ensureSodium() {
     static const bool ready = sodium_init() >= 0;

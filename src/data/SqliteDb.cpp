@@ -225,7 +225,8 @@ void Statement::bindKey(int position, const QString& key) {
     if (const KeyRing* ring = KeyRing::find(key)) {
         int length = 0;
         const char* text = ring->keyText(&length);
-        rc = sqlite3_bind_text(stmt_, position, text, length, SQLITE_TRANSIENT);
+        // The ring outlives the statement: the engine reads the key where it lies, no copy is made.
+        rc = sqlite3_bind_text(stmt_, position, text, length, SQLITE_STATIC);
     } else {
         const QByteArray text = utf8(key);
         rc = sqlite3_bind_text(stmt_, position, text.constData(), int(text.size()), SQLITE_TRANSIENT);

@@ -29,6 +29,7 @@ public:
         Module1::clearEndRequest();
         Module1::AppPath = dir.path();
         Module1::DbPassword = QStringLiteral("633686833410");
+        Module1::BuiltInKey = Module1::DbPassword;
         copyTemplate(database(), Module1::DbPassword);
     }
     ~ProgramFolder() {

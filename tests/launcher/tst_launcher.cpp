@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
@@ -242,18 +243,19 @@ private Q_SLOTS:
         QVERIFY(!launcher->isVisible());
     }
 
-    // Without a tray and with a database that does not open, the start's version check has said why;
-    // the launcher that cannot load at start says nothing more.
+    // Without a tray and with a database that does not open (damaged: a file of another key would be
+    // asked for its password), the start's version check has said why; the launcher that cannot load
+    // at start says nothing more.
     void withoutTrayAndUnopenableDatabaseTellsOnce() {
         if (QSystemTrayIcon::isSystemTrayAvailable())
             QSKIP("this display has a notification area");
-        Module1::DbPassword = QStringLiteral("not the key");
+        QVERIFY(QFile::resize(folder->database(), QFileInfo(folder->database()).size() - 100));
         ScopedDialogAnswers answers;
         answers.setNextAnswer(vbOK);
         Form2* login = forms::get<Form2>();
         login->showLauncherWithoutTray();
         QCOMPARE(answers.shown().size(), 1);
-        QCOMPARE(answers.shown().first().text, data::ErrorText::NotValidPassword);
+        QCOMPARE(answers.shown().first().text, data::ErrorText::unrecognizedFormat(folder->database()));
         QVERIFY(!forms::isLoaded<Form4>());
         QVERIFY(forms::isLoaded<Form2>());
     }

@@ -2,6 +2,7 @@
 #include "StartupFixture.h"
 #include "data/Template.h"
 #include "platform/Shell.h"
+#include "support/LoginAnswers.h"
 #include "support/UnprivilegedUser.h"
 #include "windows/common/ClickLabel.h"
 #include "windows/common/MsgBox.h"
@@ -220,8 +221,9 @@ private Q_SLOTS:
                                  Module1::StartFailedTail;
         QTest::newRow("read-only folder and data folder, no database")
             << "read-only" << QStringList{readOnly} << true;
-        QTest::newRow("wrong database password")
-            << "other key" << QStringList{QStringLiteral("Not a valid password.")} << false;
+        // A file the built-in key does not open is keyed: the password is asked for, and closing the
+        // dialog ends the start with nothing changed.
+        QTest::newRow("file of another key, login closed") << "other key" << QStringList{} << true;
         QTest::newRow("damaged file, cut mid-page")
             << "cut" << QStringList{QStringLiteral("Unrecognized database format '%1'.")} << false;
         QTest::newRow("damaged file, empty")
@@ -281,6 +283,9 @@ private Q_SLOTS:
         ScopedDialogAnswers answers;
         for (int i = 0; i < messages.size(); ++i)
             answers.setNextAnswer(vbOK);
+        LoginAnswers login;
+        if (setup == QLatin1String("other key"))
+            login.close();
         std::optional<UnprivilegedUser> user;
         const auto reopen = qScopeGuard([&] { ::chmod(QFile::encodeName(folder.path()).constData(), 0700); });
         if (setup == QLatin1String("unreadable") || setup == QLatin1String("unenterable")) {

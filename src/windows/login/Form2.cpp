@@ -21,6 +21,7 @@
 #include "windows/startup/OkButton.h"
 #include "windows/startup/ScreenTwips.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
@@ -197,8 +198,8 @@ void Form2::mExit_Click() {
 void Form2::Form_Unload(bool& cancel) {
     cancel = true;
     hide();
-    if (unlockLoop_) {
-        unlockLoop_->quit(); // closed instead of unlocked: the start ends
+    if (waitingForKey_) {
+        waitingForKey_ = false; // closed instead of unlocked: the start ends
         return;
     }
     if (pExitFlag != QLatin1String("End"))
@@ -247,13 +248,13 @@ void Form2::CmdOK_Click() {
             MsgBox(e.description());
             return;
         }
-        if (unlockLoop_) {
+        if (waitingForKey_) {
             // The start goes on with the file open; the password given here is the login.
             unlocked_ = true;
             startLoggedIn_ = true;
             TextPwd->clear();
             hide();
-            unlockLoop_->quit();
+            waitingForKey_ = false;
             return;
         }
         // After a lock: the launcher reads the file again under the key just derived.
@@ -285,7 +286,7 @@ void Form2::CmdOK_Click() {
                 TextPwd->setFocus();
                 return;
             }
-            if (!hash::isHash(stored.toString()))
+            if (!keyByPassword(TextPwd->text()) && !hash::isHash(stored.toString()))
                 rewriteAsHash(rs, TextPwd->text());
             hide();
             launcher->pEnableMenu();
@@ -315,6 +316,20 @@ void Form2::CmdOK_Click() {
         MsgBox(e.description());
     } catch (const std::exception& e) {
         MsgBox(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+bool Form2::keyByPassword(const QString& password) {
+    // A file whose password was set by an earlier version is still on the built-in key. Only where
+    // the file can be written; the login never depends on it, and the next login tries again.
+    if (data::KeyRing::find(Module1::DbPassword) || Module1::ReadOnlyMode ||
+        !QFileInfo(Module1::appFile(Module1::DatabaseFile)).isWritable())
+        return false;
+    try {
+        rekeyTo(password);
+        return true;
+    } catch (const std::exception&) {
+        return false;
     }
 }
 
@@ -411,7 +426,7 @@ void Form2::putVersionBack(const QString& version) {
 
 bool Form2::keyNeeded() const {
     const data::KeyRing* ring = data::KeyRing::find(Module1::DbPassword);
-    return unlockLoop_ || (ring && !ring->isKeyed());
+    return waitingForKey_ || (ring && !ring->isKeyed());
 }
 
 bool Form2::unlockAtStart() {
@@ -422,18 +437,22 @@ bool Form2::unlockAtStart() {
         data::SqliteDb probe(Module1::appFile(Module1::DatabaseFile), Module1::DbPassword);
         return true;
     } catch (const data::DbError& e) {
-        // Anything but a refused key (a damaged or missing file) is the version check's to report.
-        if (e.kind() != data::DbError::Kind::WrongPassword)
+        // Anything but a refused key (a damaged or missing file) is the version check's to report, and
+        // so is a file without any key, which no password would open.
+        if (e.kind() != data::DbError::Kind::WrongPassword ||
+            data::KeyRing::fileSalt(Module1::appFile(Module1::DatabaseFile)) ==
+                QByteArray("SQLite format 3\0", 16))
             return true;
     }
     Label1->setText(LoginPrompt);
     TextPwd->clear();
     show();
     activateWindow();
-    QEventLoop loop;
-    unlockLoop_ = &loop;
-    loop.exec();
-    unlockLoop_ = nullptr;
+    // Events run until the dialog is answered or closed. Not a QEventLoop: after an exit request
+    // (another run in the same process) its exec would return at once.
+    waitingForKey_ = true;
+    while (waitingForKey_)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     hide();
     Label1->setText(IdlePrompt);
     return unlocked_;
@@ -468,8 +487,8 @@ void Form2::rekeyTo(const QString& password) {
     data::KeyRing next;
     QVariant stored;
     if (!password.isEmpty()) {
-        next.deriveWithNewSalt(password);
         stored = platform::passwordhash::hash(password);
+        next.deriveWithNewSalt(password);
     }
     const QString newKey = password.isEmpty() ? builtIn : next.token();
 

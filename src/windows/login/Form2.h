@@ -7,7 +7,6 @@
 #include "windows/common/Form.h"
 #include "windows/common/ScreenPlacement.h"
 
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -100,8 +99,10 @@ private:
     // Writes the file anew under the key of password (empty: the built-in key) with its hash (or none)
     // stored, every connection closed meanwhile; the launcher's recordset is open again afterwards.
     void rekeyTo(const QString& password);
+    // After a login on a file still on the built-in key: keys it by the password. True when done.
+    bool keyByPassword(const QString& password);
 
-    QEventLoop* unlockLoop_ = nullptr; // runs while the start waits for the master password
+    bool waitingForKey_ = false; // the start waits for the master password
     bool unlocked_ = false;
     bool startLoggedIn_ = false; // the password given at start also logs the launcher in
 
