@@ -130,14 +130,10 @@ void Locker::closeWindows() {
     // answer of Cancel.
     for (int i = 0; i < 16 && QApplication::activePopupWidget(); ++i)
         QApplication::activePopupWidget()->close();
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (!w->isVisible() || qobject_cast<Form*>(w))
-            continue;
-        if (auto* dialog = qobject_cast<QDialog*>(w))
+    // Dialogs only: the tray icon has a window of its own, and it stays.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
             dialog->reject();
-        else
-            w->close();
-    }
 
     Form2* login = forms::find<Form2>();
     if (login) {

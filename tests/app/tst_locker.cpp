@@ -335,6 +335,20 @@ private Q_SLOTS:
         QCOMPARE(keyWipes, 1);
     }
 
+    // An open dialog goes with the lock; a window of the program that is no dialog nor one of its
+    // forms (the tray icon's own, on X) stays.
+    void dialogsCloseTrayIconStays() {
+        start();
+        Form4* launcher = logIn();
+        IdleLockChoice dialog(10, launcher);
+        dialog.show();
+        QWidget trayIconWindow;
+        trayIconWindow.show();
+        QVERIFY(locker->lockNow());
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(trayIconWindow.isVisible());
+    }
+
     // Each signal locks only when it says the session is going away, and only from whoever may say so.
     void desktopSignals_data() {
         QTest::addColumn<QString>("sender");
