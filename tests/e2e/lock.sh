@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Locking in the real program, on a private D-Bus session bus: with a master password, logged in and
-# with notes typed into the records window, the screen saver's ActiveChanged(true) (sent by dbus-send)
-# locks it: the records window goes with the notes stored, the file is no longer open in the program,
-# and a click on the tray icon asks for the password before the launcher comes back.
-# Usage: lock.sh <path of the built PelmoraExp>
+# Locking in the real program, on private D-Bus buses: with a master password, logged in and with
+# notes typed into the records window, the screen saver's ActiveChanged(true) (sent by dbus-send on the
+# session bus) locks it: the records window goes with the notes stored, the file is no longer open in
+# the program, and a click on the tray icon asks for the password before the launcher comes back.
+# Then logind (played by e2e_logind on a bus that stands for the system bus) locks our session, and
+# then announces sleep: each locks the program again.
+# Usage: lock.sh <path of the built PelmoraExp> <path of the built e2e_logind>
 set -euo pipefail
-tools="sqlcipher dbus-daemon dbus-send"
+tools="sqlcipher dbus-daemon dbus-send mkfifo"
 . "$(dirname "$0")/desktop.sh"
+logind_program=$2
 
 query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
 records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | head -n1; }
@@ -27,19 +30,30 @@ type_password() {
     xdotool key Return
 }
 
-# The desktop's bus is this run's own; there is no system bus.
+# The desktop's buses are this run's own: one for the session, one standing for the system bus, on
+# which e2e_logind plays logind and reads its orders from a pipe.
 bus=
-stop_bus() {
-    [ -z "$bus" ] || kill "$bus" 2>/dev/null
+system_bus=
+logind=
+stop_buses() {
+    exec 8>&- 2>/dev/null
+    for pid in $logind $system_bus $bus; do kill "$pid" 2>/dev/null; done
     finish
 }
-trap stop_bus EXIT
+trap stop_buses EXIT
 dbus-daemon --session --nofork --print-address=3 3>"$work/bus" >"$work/dbus.log" 2>&1 &
 bus=$!
+dbus-daemon --session --nofork --print-address=3 3>"$work/system-bus" >"$work/dbus-system.log" 2>&1 &
+system_bus=$!
 poll 10 test -s "$work/bus" || fail "the private session bus did not start"
+poll 10 test -s "$work/system-bus" || fail "the private system bus did not start"
 DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$work/bus")
-export DBUS_SESSION_BUS_ADDRESS
-export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/no-system-bus"
+DBUS_SYSTEM_BUS_ADDRESS=$(head -n1 "$work/system-bus")
+export DBUS_SESSION_BUS_ADDRESS DBUS_SYSTEM_BUS_ADDRESS
+mkfifo "$work/logind.in"
+"$logind_program" "$DBUS_SYSTEM_BUS_ADDRESS" "$work/asked-pid" <"$work/logind.in" >"$work/logind.log" 2>&1 &
+logind=$!
+exec 8>"$work/logind.in"
 
 end_first_start
 # A master password as an older file kept it (in clear); the first login stores its hash instead.
@@ -76,5 +90,24 @@ type_password "the login dialog went away"
 poll 20 launcher_shown || fail "the password did not bring the launcher back"
 click_launcher_item 100
 poll 20 records_window || fail "the records item did not open the records window after the unlock"
+
+# logind was asked for the program's own session, and its Lock locks.
+[ "$(cat "$work/asked-pid" 2>/dev/null)" = "$app" ] || fail "logind was not asked for the session of the program"
+file_open_in_program || fail "the records window does not hold the file"
+echo lock >&8
+poll 20 no_records_window || fail "logind's Lock of the session did not close the records window"
+poll 20 file_closed_in_program || fail "the program still holds the file after the session's lock"
+click_tray_icon
+poll 20 login_dialog || fail "a click on the tray icon after the session's lock did not ask for the password"
+launcher_hidden || fail "the launcher showed before the password was given"
+type_password "the login dialog went away"
+poll 20 launcher_shown || fail "the password did not bring the launcher back after the session's lock"
+
+# The machine going to sleep locks too.
+click_launcher_item 100
+poll 20 records_window || fail "the records item did not open the records window"
+echo sleep >&8
+poll 20 no_records_window || fail "PrepareForSleep did not close the records window"
+poll 20 file_closed_in_program || fail "the program still holds the file before sleep"
 kill -0 "$app" || fail "the program ended"
 echo "PASS"
