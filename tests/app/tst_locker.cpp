@@ -220,6 +220,13 @@ class TestLocker : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
+        // The offscreen platform warns about every raise(); those lines would hide real warnings.
+        static const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType type, const QMessageLogContext& context, const QString& message) {
+                if (type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support")))
+                    return;
+                previous(type, context, message);
+            });
         const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
         QVERIFY2(!address.isEmpty(), "no private session bus: run this test under dbus-run-session");
         desktop = QDBusConnection::connectToBus(address, QStringLiteral("desktop"));
