@@ -24,6 +24,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDBusConnection>
+#include <QDBusContext>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QLabel>
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -123,18 +125,31 @@ Locker::Trigger reasonOf(const QSignalSpy& spy) {
 
 } // namespace
 
-// logind's manager as far as the program asks it: the session of a process.
-class FakeLogind : public QObject {
+// logind's manager as far as the program asks it: the session of a process, or of a session id.
+class FakeLogind : public QObject, protected QDBusContext {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.login1.Manager")
 
 public:
     QList<uint> askedPids;
+    QStringList askedIds;
+    // As for a process outside any session's scope.
+    bool noSessionForPid = false;
+    static inline const QString OurSessionId = QStringLiteral("32");
 
 public Q_SLOTS:
     QDBusObjectPath GetSessionByPID(uint pid) {
         askedPids.append(pid);
+        if (noSessionForPid) {
+            sendErrorReply(QStringLiteral("org.freedesktop.login1.NoSessionForPID"),
+                           QStringLiteral("PID %1 does not belong to any known session").arg(pid));
+            return {};
+        }
         return QDBusObjectPath(pid == uint(::getpid()) ? OurSession : OtherSession);
+    }
+    QDBusObjectPath GetSession(const QString& id) {
+        askedIds.append(id);
+        return QDBusObjectPath(id == OurSessionId ? OurSession : OtherSession);
     }
 };
 
@@ -429,6 +444,29 @@ private Q_SLOTS:
             QCOMPARE(reasonOf(lockedSpy), reason);
         else
             QVERIFY2(reasonOf(lockedSpy) != reason, "the signal that should be passed over locked");
+    }
+
+    // A process that logind cannot place by its id (started by the user's service manager) finds its
+    // session by the id its environment names, and that session's Lock locks it.
+    void sessionFoundByItsId() {
+        newProgramFolder(true);
+        logind.noSessionForPid = true;
+        const QByteArray before = qgetenv("XDG_SESSION_ID");
+        qputenv("XDG_SESSION_ID", FakeLogind::OurSessionId.toLatin1());
+        const auto restore = qScopeGuard([&] {
+            logind.noSessionForPid = false;
+            if (before.isNull())
+                qunsetenv("XDG_SESSION_ID");
+            else
+                qputenv("XDG_SESSION_ID", before);
+        });
+        newLocker();
+        QCOMPARE(logind.askedPids.last(), uint(::getpid()));
+        QCOMPARE(logind.askedIds.last(), FakeLogind::OurSessionId);
+        QSignalSpy lockedSpy(locker.get(), &Locker::locked);
+        send(desktop, OurSession, SessionInterface, QStringLiteral("Lock"));
+        QTRY_VERIFY_WITH_TIMEOUT(locker->isLocked(), 10000);
+        QCOMPARE(reasonOf(lockedSpy), Trigger::SessionLock);
     }
 
     // Our secret leaves the clipboard at the lock; what the user copied since stays.
