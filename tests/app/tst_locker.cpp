@@ -7,6 +7,7 @@
 #include "data/Recordset.h"
 #include "platform/PasswordHash.h"
 #include "support/PreparedTemplate.h"
+#include "support/ReadOnlyFolder.h"
 #include "windows/common/Clipboard.h"
 #include "windows/common/Forms.h"
 #include "windows/common/MsgBox.h"
@@ -666,6 +667,34 @@ private Q_SLOTS:
             QCOMPARE(offered, QStringLiteral("10 minutes"));
         QCOMPARE(shown(storedValue(QStringLiteral("Options"), 0, QStringLiteral("Options7"))), shown(stored));
         QCOMPARE(locker->idleTimeout(), std::chrono::milliseconds(std::chrono::minutes(minutes)));
+    }
+
+    // On a medium that cannot be written the choice still holds for this run, without a second message.
+    void idleChoiceOnReadOnlyMedium() {
+        ScopedDialogAnswers answers;
+        start(false);
+        {
+            ReadOnlyFolder readOnly(dir->path());
+            if (!readOnly.ok())
+                QSKIP("this machine cannot make a read-only folder");
+            Module1::AppPath = readOnly.path();
+            answers.setNextAnswer(vbOK); // the launcher's load finds the medium read-only
+            Form4* launcher = forms::get<Form4>();
+            QVERIFY(Module1::ReadOnlyMode);
+            answers.setNextModal(QStringLiteral("IdleLockChoice"), [](QWidget* w) {
+                auto* dialog = static_cast<IdleLockChoice*>(w);
+                dialog->ComboMinutes->setCurrentIndex(
+                    dialog->ComboMinutes->findText(QStringLiteral("5 minutes")));
+                dialog->CmdOK->click();
+            });
+            launcher->mLockWhenIdle->trigger();
+            QCOMPARE(answers.shown().size(), 2);
+            QCOMPARE(locker->idleTimeout(), std::chrono::milliseconds(5min));
+            forms::dropAll(); // the launcher's connection would keep the mount busy
+        }
+        Module1::AppPath = dir->path();
+        QCOMPARE(shown(storedValue(QStringLiteral("Options"), 0, QStringLiteral("Options7"))),
+                 shown(QVariant()));
     }
 
     // No session bus and no system bus: no message, and idle time still locks.
