@@ -8,8 +8,9 @@ set -euo pipefail
 # Automatic logins drive a Chromium-family browser.
 run_pkgs=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlcipher-dev
   libsodium-dev fonts-dejavu-core chromium)
+# The locking tests run on a private D-Bus bus (dbus-run-session) and send signals with dbus-send.
 test_pkgs=(sqlcipher xvfb xdotool trayer util-linux desktop-file-utils libglib2.0-bin procps xclip
-  appstream dpkg-dev file)
+  appstream dpkg-dev file dbus-daemon dbus-bin)
 # make package: dpkg-shlibdeps (dpkg-dev) finds the packages the program's libraries come from.
 package_pkgs=(dpkg-dev file)
 bench_pkgs=(libbenchmark-dev sqlcipher)

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/DisplayPlatform.h"
+#include "app/Locker.h"
 #include "platform/RunningCopy.h"
 #include "windows/common/Forms.h"
 #include "windows/login/Form2.h"
@@ -38,6 +39,10 @@ int main(int argc, char* argv[]) {
     if (Module1::Main() == Module1::StartResult::Ended)
         return 0;
     started = true;
+    // Locks by itself after the idle time and on the desktop's lock and sleep.
+    Locker locker;
+    locker.readIdleSetting();
+    locker.watchDesktop();
     Form2* login = forms::get<Form2>();
     login->showLauncherWithoutTray();
     if (askedWhileStarting)

@@ -49,6 +49,30 @@ private Q_SLOTS:
         QCOMPARE(clipboard()->text(), QStringLiteral("copied by the user"));
     }
 
+    // A lock clears the secret at once, unless the user has copied something since.
+    void clearSecretNow_data() {
+        QTest::addColumn<QString>("copiedAfter");
+        QTest::addColumn<QString>("left");
+        QTest::newRow("secret still held") << QString() << QString();
+        QTest::newRow("the user copied since") << "copied by the user"
+                                               << "copied by the user";
+    }
+    void clearSecretNow() {
+        QFETCH(QString, copiedAfter);
+        QFETCH(QString, left);
+        Clipboard service(1h);
+        service.copySecret(QStringLiteral("pa55word"));
+        if (!copiedAfter.isEmpty())
+            clipboard()->setText(copiedAfter);
+        service.clearSecret();
+        QCOMPARE(clipboard()->text(), left);
+        QVERIFY(!service.clearPending());
+        // Nothing of ours is left to clear later either.
+        clipboard()->setText(QStringLiteral("pa55word"));
+        service.clearSecret();
+        QCOMPARE(clipboard()->text(), QStringLiteral("pa55word"));
+    }
+
     // A second secret starts the delay again; the one held then is cleared.
     void secondSecretRestartsTheDelay() {
         Clipboard service(150ms);

@@ -42,6 +42,12 @@ void Clipboard::copySecret(const QString& text) {
     timer_.start();
 }
 
+void Clipboard::clearSecret() {
+    timer_.stop();
+    if (!secret_.isEmpty())
+        clearIfStillHeld();
+}
+
 void Clipboard::clearIfStillHeld() {
     // Whatever the user copied since stays.
     QClipboard* clipboard = QGuiApplication::clipboard();

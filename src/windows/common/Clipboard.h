@@ -30,6 +30,8 @@ public:
     void copySecret(const QString& text);
     // A secret copied is waiting to be cleared.
     bool clearPending() const { return timer_.isActive(); }
+    // Clears the secret now (a lock) if the clipboard still holds it; what the user copied since stays.
+    void clearSecret();
 
 private:
     void clearIfStillHeld();

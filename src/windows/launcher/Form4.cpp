@@ -9,12 +9,14 @@
 #include "windows/common/Forms.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/Guarded.h"
+#include "windows/common/LockHooks.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/Regidtry.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/formsfill/Form7.h"
 #include "windows/launcher/Form5.h"
+#include "windows/launcher/IdleLockChoice.h"
 #include "windows/login/Form2.h"
 #include "windows/records/Form1.h"
 #include "windows/startup/CompactDataBase.h"
@@ -203,7 +205,10 @@ Form4::Form4()
     connect(mUndoAutoStart, &QAction::triggered, this, handlers::guarded(this, &Form4::mUndoAutoStart_Click));
     connect(mCompactDataBase, &QAction::triggered, this,
             handlers::guarded(this, &Form4::mCompactDataBase_Click));
-    // Import and export, after Compact DataBase. Locked while logged out, as the records are.
+    mLockWhenIdle = mFile->addAction(QStringLiteral("Lock When Idle\u2026"));
+    mLockWhenIdle->setObjectName(QStringLiteral("mLockWhenIdle"));
+    connect(mLockWhenIdle, &QAction::triggered, this, handlers::guarded(this, &Form4::mLockWhenIdle_Click));
+    // Import and export, last. Locked while logged out, as the records are.
     QAction* mImport = mFile->addAction(QStringLiteral("Import\u2026"));
     mImport->setObjectName(QStringLiteral("mImport"));
     QAction* mExport = mFile->addAction(QStringLiteral("Export\u2026"));
@@ -487,6 +492,32 @@ void Form4::mAutoStartApllication_Click() {
 void Form4::mUndoAutoStart_Click() {
     namespace reg = platform::registry;
     Regidtry::pRegDeleteValue(reg::HKEY_LOCAL_MACHINE, reg::RunKey, QStringLiteral("PelmoraExp"));
+}
+
+void Form4::mLockWhenIdle_Click() {
+    // A choice of whoever may use the records: locked while logged out, as they are.
+    if (!Label7[1]->isEnabled())
+        return;
+    const QString Options7 = QStringLiteral("Options7");
+    rs.MoveFirst();
+    IdleLockChoice choice(IdleLockChoice::minutesFrom(rs.Fields(Options7).Value()), this);
+    const std::optional<int> minutes = choice.ask();
+    if (!minutes)
+        return;
+    // The choice holds for this run even where the file cannot keep it.
+    LockHooks::idleMinutesChosen(*minutes);
+    try {
+        rs.MoveFirst();
+        rs.Fields(Options7).setValue(IdleLockChoice::toStored(*minutes));
+        rs.Update();
+    } catch (const data::DbError& e) {
+        if (e.description() != data::ErrorText::ReadOnly)
+            throw;
+        if (!Module1::ReadOnlyMode) {
+            Module1::ReadOnlyMode = true;
+            MsgBox(Module1::NonWritableDisk);
+        }
+    }
 }
 
 void Form4::mCompactDataBase_Click() {

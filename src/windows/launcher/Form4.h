@@ -39,6 +39,8 @@ public:
     void mAutoStartApllication_Click();
     void mUndoAutoStart_Click();
     void mCompactDataBase_Click();
+    // Asks after how many minutes without use the program locks itself, and keeps it in Options7.
+    void mLockWhenIdle_Click();
 
     data::Connection cn;
     data::Recordset rs;
@@ -63,6 +65,7 @@ public:
     QAction* mAutoStartApllication;
     QAction* mUndoAutoStart;
     QAction* mCompactDataBase;
+    QAction* mLockWhenIdle;
 
 protected:
     void Form_Load() override;

@@ -13,6 +13,7 @@
 #include "windows/common/FramePin.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/Guarded.h"
+#include "windows/common/LockHooks.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
@@ -138,6 +139,20 @@ void Form2::showLauncherWithoutTray() {
 }
 
 void Form2::showLauncher() {
+    // After a lock the launcher comes back only with the password: the Login path loads it logged out
+    // and asks.
+    if (LockHooks::locked()) {
+        try {
+            mLog_Click();
+        } catch (const data::DbError& e) {
+            MsgBox(e.description());
+            return;
+        }
+        if (isVisible())
+            return;
+        // No password to ask for (the file has none now): nothing stays locked.
+        LockHooks::unlocked();
+    }
     const QString failure = bringUpLauncher();
     if (!failure.isEmpty())
         MsgBox(failure);
@@ -226,6 +241,7 @@ void Form2::mLog_Click() {
         item->setText(QStringLiteral("Login"));
         launcher->pDisableMenu();
         platform::doEvents();
+        LockHooks::lockNow();
     }
 }
 
@@ -289,6 +305,7 @@ void Form2::CmdOK_Click() {
             if (!keyByPassword(TextPwd->text()) && !hash::isHash(stored.toString()))
                 rewriteAsHash(rs, TextPwd->text());
             hide();
+            LockHooks::unlocked();
             launcher->pEnableMenu();
             if (launcher->Label7[7]->text() == QLatin1String("Logout")) {
                 launcher->show();
