@@ -5,7 +5,7 @@ SANITIZE_DIR ?= build-sanitize
 BUILD_TYPE ?= RelWithDebInfo
 FUZZ_SECONDS ?= 60
 # Each fuzzer's starting inputs are in fuzz/corpus-<name> (the criteria fuzzer's in fuzz/corpus).
-FUZZERS ?= fuzz_criteria fuzz_dbfile fuzz_connstring fuzz_devtools fuzz_desktopentry fuzz_csv
+FUZZERS ?= fuzz_criteria fuzz_dbfile fuzz_connstring fuzz_devtools fuzz_desktopentry fuzz_csv fuzz_otpauth
 JOBS ?= $(shell nproc)
 
 CMAKE_GEN := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")

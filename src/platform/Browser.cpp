@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
+#include <QSaveFile>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QThread>
@@ -55,14 +57,90 @@ QString Browser::profileFolder(const QString& programFolder) {
 }
 
 QStringList Browser::arguments(const QString& programFolder) {
-    QStringList args{QStringLiteral("--user-data-dir=") + profileFolder(programFolder),
-                     QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
-                     QStringLiteral("--no-startup-window")};
+    const QString profile = profileFolder(programFolder);
+    QStringList args{QStringLiteral("--user-data-dir=") + profile, QStringLiteral("--no-first-run"),
+                     QStringLiteral("--no-default-browser-check"), QStringLiteral("--no-startup-window"),
+                     // Nothing in the desktop's keyring: what the browser keeps stays in the profile.
+                     QStringLiteral("--password-store=basic"),
+                     QStringLiteral("--crash-dumps-dir=") + profile + QStringLiteral("/Crash Reports")};
     // Chromium refuses to run as root inside its sandbox; a normal user always keeps the sandbox.
     if (::geteuid() == 0)
         args << QStringLiteral("--no-sandbox");
     args << QProcess::splitCommand(qEnvironmentVariable("PELMORA_BROWSER_ARGS"));
     return args;
+}
+
+QStringList Browser::environment(const QString& programFolder) {
+    // Chromium on Linux keeps its crash database beside the default profile (~/.config/chromium), not
+    // beside the one given on the command line; this variable is what moves it.
+    return {QStringLiteral("BREAKPAD_DUMP_LOCATION=") + profileFolder(programFolder) +
+            QStringLiteral("/Crash Reports")};
+}
+
+namespace {
+
+// Sets the preference at a dotted path, making the objects on the way (a value in their place is
+// replaced, as the browser itself would).
+void setPreference(QJsonObject& root, QStringView path, const QJsonValue& value) {
+    const qsizetype dot = path.indexOf(QLatin1Char('.'));
+    if (dot < 0) {
+        root.insert(path.toString(), value);
+        return;
+    }
+    const QString head = path.left(dot).toString();
+    QJsonObject child = root.value(head).toObject();
+    setPreference(child, path.mid(dot + 1), value);
+    root.insert(head, child);
+}
+
+} // namespace
+
+bool Browser::prepareProfile(const QString& profile, QString* error) {
+    const QString defaultFolder = profile + QStringLiteral("/Default");
+    if (!QDir().mkpath(defaultFolder)) {
+        *error = QStringLiteral("Cannot create the browser profile folder \"%1\".").arg(defaultFolder);
+        return false;
+    }
+    QFile::setPermissions(profile, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString path = defaultFolder + QStringLiteral("/Preferences");
+    QJsonObject prefs;
+    QFile existing(path);
+    if (existing.open(QIODevice::ReadOnly)) {
+        QJsonParseError parsed;
+        const QJsonDocument doc = QJsonDocument::fromJson(existing.readAll(), &parsed);
+        existing.close();
+        if (doc.isObject()) {
+            prefs = doc.object();
+        } else if (existing.size() > 0) {
+            // The browser would start afresh from a file it cannot read; it is kept aside as the browser
+            // itself keeps one.
+            QFile::remove(path + QStringLiteral(".bad"));
+            QFile::rename(path, path + QStringLiteral(".bad"));
+        }
+    }
+    const QJsonObject before = prefs;
+    // The program is the one place logins are kept: the browser neither saves nor offers them.
+    static const char* const off[] = {
+        "credentials_enable_service",
+        "credentials_enable_autosignin",
+        "profile.password_manager_enabled",
+        "profile.password_manager_leak_detection",
+        "autofill.enabled",
+        "autofill.profile_enabled",
+        "autofill.credit_card_enabled",
+    };
+    for (const char* name : off)
+        setPreference(prefs, QString::fromLatin1(name), false);
+    if (prefs == before && existing.exists())
+        return true;
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) ||
+        out.write(QJsonDocument(prefs).toJson(QJsonDocument::Compact)) < 0 || !out.commit()) {
+        *error =
+            QStringLiteral("Cannot write the browser preferences \"%1\": %2").arg(path, out.errorString());
+        return false;
+    }
+    return true;
 }
 
 bool Browser::ensureRunning(QString* error) {
@@ -74,8 +152,8 @@ bool Browser::ensureRunning(QString* error) {
         return false;
     }
     const QString folder = QCoreApplication::applicationDirPath();
-    QDir().mkpath(profileFolder(folder));
-    QFile::setPermissions(profileFolder(folder), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (!prepareProfile(profileFolder(folder), error))
+        return false;
     // A browser the user has just closed may still hold the profile for a moment; the new one then
     // hands over to it and ends at once, so it is started again for a few seconds.
     QElapsedTimer clock;
@@ -84,7 +162,7 @@ bool Browser::ensureRunning(QString* error) {
     for (;;) {
         pipe = std::make_shared<DevToolsPipe>();
         error->clear();
-        if (!pipe->start(program, arguments(folder), error))
+        if (!pipe->start(program, arguments(folder), error, environment(folder)))
             return false;
         // The first answer says the browser is up and speaks the protocol.
         pipe->call(QStringLiteral("Browser.getVersion"), {}, {}, error, 30000);

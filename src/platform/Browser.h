@@ -29,6 +29,12 @@ public:
     static QString profileFolder(const QString& programFolder);
     // Arguments for a browser started from programFolder (the pipe flag is added by the pipe).
     static QStringList arguments(const QString& programFolder);
+    // Variables added to the browser's environment ("NAME=value"): its crash reports stay in the profile.
+    static QStringList environment(const QString& programFolder);
+    // Makes the profile folder (owner only) and switches off, in its preferences, the browser's own
+    // password saving, sign-in offers and form autofill; every other preference is kept. Done before
+    // each start: the browser writes its preferences back when it ends.
+    [[nodiscard]] static bool prepareProfile(const QString& profile, QString* error);
 
     // A new top-level window, on a browser started now if none runs; null with error set on failure.
     std::unique_ptr<BrowserWindow> newWindow(QString* error);

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,7 +53,8 @@ DevToolsPipe::~DevToolsPipe() {
     close();
 }
 
-bool DevToolsPipe::start(const QString& program, const QStringList& arguments, QString* error) {
+bool DevToolsPipe::start(const QString& program, const QStringList& arguments, QString* error,
+                         const QStringList& environment) {
     close();
     int pair[2] = {-1, -1};
     if (!makePair(pair)) {
@@ -70,6 +72,20 @@ bool DevToolsPipe::start(const QString& program, const QStringList& arguments, Q
     for (QByteArray& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The entries given replace variables of the same name.
+    QList<QByteArray> env;
+    for (const QString& e : environment)
+        env << e.toLocal8Bit();
+    for (char** e = environ; *e; ++e) {
+        const QByteArray entry(*e);
+        const QByteArray name = entry.left(entry.indexOf('=') + 1);
+        if (std::none_of(env.cbegin(), env.cend(), [&](const QByteArray& a) { return a.startsWith(name); }))
+            env << entry;
+    }
+    std::vector<char*> envp;
+    for (QByteArray& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -84,7 +100,7 @@ bool DevToolsPipe::start(const QString& program, const QStringList& arguments, Q
     posix_spawnattr_init(&attributes);
     // Its own session: a Ctrl+C in the program's terminal does not reach the browser.
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    const int rc = ::posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), environ);
+    const int rc = ::posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     ::close(pair[1]);

@@ -21,8 +21,10 @@ public:
     DevToolsPipe();
     ~DevToolsPipe() override;
 
-    // Starts program with arguments (the pipe flag is added here); false with error set on failure.
-    [[nodiscard]] bool start(const QString& program, const QStringList& arguments, QString* error);
+    // Starts program with arguments (the pipe flag is added here) in this process's environment plus
+    // the "NAME=value" entries given; false with error set on failure.
+    [[nodiscard]] bool start(const QString& program, const QStringList& arguments, QString* error,
+                             const QStringList& environment = {});
     // Takes fd as the connection to a browser already running (tests and fuzzing feed it messages).
     void attach(int fd);
     // True while the browser holds its end of the pipe.

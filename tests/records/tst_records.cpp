@@ -409,6 +409,10 @@ private Q_SLOTS:
                                   << "Pwd";
         QTest::newRow("copy password") << "ImageCopyPwd"
                                        << "Copy Pwd to Clipboard";
+        QTest::newRow("one-time code") << "PicOtp"
+                                       << "One-time code";
+        QTest::newRow("copy one-time code") << "ImageCopyOtp"
+                                            << "Copy One-Time Code to Clipboard";
         QTest::newRow("notes") << "TextNotes"
                                << "Notes";
     }

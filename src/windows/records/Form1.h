@@ -20,6 +20,7 @@ namespace platform {
 class BrowserWindow;
 }
 
+class OneTimeCodeBox;
 class RecordsList;
 class QCheckBox;
 class QMimeData;
@@ -96,6 +97,8 @@ public:
     QLabel* Label1;
     ClickLabel* ImageCopyPwd;
     QLineEdit* TextPwd;
+    // The one-time code of a record whose notes hold an otpauth line, at the end of the password box.
+    OneTimeCodeBox* OtpBox;
     QLabel* Label6;
     QPlainTextEdit* TextNotes;
     QLabel* LabelButtom;

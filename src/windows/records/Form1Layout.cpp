@@ -11,6 +11,7 @@
 #include "windows/common/WindowLook.h"
 #include "windows/records/Form1.h"
 #include "windows/records/Form1Helpers.h"
+#include "windows/records/OneTimeCodeBox.h"
 #include "windows/records/RecordsList.h"
 #include "windows/records/RecordsPictures.h"
 
@@ -128,6 +129,9 @@ Form1::Form1()
         connect(t, &QLineEdit::textChanged, this, handlers::guarded([this] { boxesEdited_ = true; }));
     connect(TextNotes, &QPlainTextEdit::textChanged, this,
             handlers::guarded([this] { boxesEdited_ = true; }));
+    // The code follows the notes shown, also as they are typed.
+    connect(TextNotes, &QPlainTextEdit::textChanged, this,
+            handlers::guarded([this] { OtpBox->setNotes(TextNotes->toPlainText()); }));
 
     ImageAcctsEdit.connect(&ClickLabel::clicked, handlers::guarded(this, &Form1::ImageAcctsEdit_Click));
     connect(ImageAttach, &ClickLabel::clicked, this, handlers::guarded(this, &Form1::ImageAttach_Click));
@@ -304,6 +308,7 @@ void Form1::buildBody() {
     setGeometryTwips(TextPwd, 900, 3855, 2565, 330);
     // Beside the password box, which leaves it room: a new password, with its rule on the button's menu.
     setGeometryTwips(new PasswordButton(TextPwd, this), 3480, 3855, 315, 330);
+    OtpBox = new OneTimeCodeBox(TextPwd, this);
 
     Label6 = label(this, QStringLiteral("Label6"), QStringLiteral("Notes"), 120, 4320, 600);
     TextNotes = new QPlainTextEdit(this);
