@@ -84,13 +84,14 @@ launcher_hidden || fail "the launcher stayed after a flyout item was clicked"
 poll 20 test -s "$work/opened" || fail "the link of BBC News was not opened"
 [ "$(last_opened)" = "https://www.bbc.com/news" ] || fail "opened $(last_opened), not BBC News"
 
-# Keys and the wheel: the launcher and its Links arrow by the mouse, the rest without a click. The
+# Keys and the wheel: the launcher and its Links item by the mouse, the rest without a click. The
 # pointer then rests right of the launcher, where it closes nothing and highlights nothing.
 keyboard_to_news() {
     click_tray_icon
     poll 20 launcher_shown || fail "a click on the tray icon did not show the launcher again"
-    click_links_arrow
-    poll 20 eval '[ -n "$(flyout_at 666)" ]' || fail "the arrow of Links showed no flyout"
+    # The text "Links" (its arrow hides while its flyout was last opened by it).
+    click_launcher_item 1110
+    poll 20 eval '[ -n "$(flyout_at 666)" ]' || fail "the text Links showed no flyout"
     xdotool mousemove 1000 300
     sleep 0.3
     # The flyout took the keys as it opened: Down highlights "News", Right opens its links.
