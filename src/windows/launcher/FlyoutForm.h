@@ -10,7 +10,6 @@
 #include <QPoint>
 #include <QSet>
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 namespace flyoutlayout {
@@ -97,8 +96,6 @@ public:
     int itemCount() const { return items_.count; }
     // The whole description of item i.
     QString itemDescription(int index) const;
-    // The items that have elements now, first and last (last < first when none).
-    QPair<int, int> itemsInView() const { return inView_; }
     // Sizes the viewport, the list, the arrows, the strips and the window's height.
     void applySize(const flyoutlayout::Size& size);
     void setHeightTwips(double height);

@@ -89,7 +89,9 @@ void Form5::closeByKey(int key) {
         second->closeByKey(key);
         return;
     }
-    QPointer<QWidget> owner = launcher();
+    // The key's handler runs on in this window after the unload.
+    const Hold hold(this);
+    const QPointer<QWidget> owner = launcher();
     forms::unload<Form5>();
     doEvents();
     if (owner && owner->isVisible())

@@ -70,6 +70,7 @@ void Form6::Label7_MouseMove(int index) {
 void Form6::closeByKey(int key) {
     Q_UNUSED(key);
     // Back to the first level, where every subcategory shows its arrow again.
+    const Hold hold(this);
     const QPointer<Form5> first = forms::find<Form5>();
     forms::unload<Form6>();
     doEvents();
