@@ -1,6 +1,7 @@
-// The first flyout at 1,000 and 10,000 records: from the launcher's arrow click (the records window
-// loaded hidden lays out one item per record and sizes the flyout) to the flyout shown and painted.
-// Accounts show a fixed icon; shortcuts each ask the desktop for the icon of their target.
+// The first flyout at 25, 1,000 and 10,000 records: from the launcher's arrow click (the records window
+// loaded hidden gives the flyout its items and sizes it; the flyout builds the items in view) to the
+// flyout shown and painted. Accounts show a fixed icon; shortcuts in view each ask the desktop for the
+// icon of their target. A flyout's cost should follow what it shows, not how many records exist.
 #include "Figures.h"
 #include "app/Module1.h"
 #include "data/Template.h"
@@ -99,8 +100,21 @@ void BM_ShortcutsFlyout(benchmark::State& state) {
     arrowClickToFlyoutShown(state, "Shortcuts", 5);
 }
 
-BENCHMARK(BM_AccountsFlyout)->Arg(1)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ShortcutsFlyout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(2);
+// Repeated, so a figure is the median of runs and a busy moment of the machine weighs little.
+BENCHMARK(BM_AccountsFlyout)
+    ->Arg(25)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5);
+BENCHMARK(BM_ShortcutsFlyout)
+    ->Arg(25)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(0.5)
+    ->Repetitions(5);
 
 } // namespace
 
@@ -113,15 +127,18 @@ int main(int argc, char* argv[]) {
     Figures reporter(Figures::Clock::Real);
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto figure = [&reporter](const char* name, int total) { return reporter.ms(name, total); };
-    std::printf("\n%-10s %14s %14s %10s\n", "flyout", "1,000 ms", "10,000 ms", "growth");
+    std::printf("\n%-16s %10s %10s %10s %18s\n", "flyout", "25 ms", "1,000 ms", "10,000 ms", "10,000 vs 25");
     for (const char* name : {"BM_AccountsFlyout", "BM_ShortcutsFlyout"}) {
-        const double small = figure(name, 1000);
+        const double few = figure(name, 25);
         const double large = figure(name, 10000);
-        std::printf("%-10s %14.1f %14.1f %9.1fx\n", name + 3, small, large, small > 0 ? large / small : 0.0);
+        std::printf("%-16s %10.1f %10.1f %10.1f %17.2fx\n", name + 3, few, figure(name, 1000), large,
+                    large / few);
     }
-    for (const char* name : {"BM_AccountsFlyout", "BM_ShortcutsFlyout"})
-        std::printf("target: %s of 1,000 records shown within 100 ms of the arrow click: %s\n", name + 3,
-                    verdict::judge(figure(name, 1000) <= 100));
+    for (const char* name : {"BM_AccountsFlyout", "BM_ShortcutsFlyout"}) {
+        const double ratio = figure(name, 10000) / figure(name, 25);
+        std::printf("target: %s of 10,000 records shown within 1.5x the time of 25 records: %s\n", name + 3,
+                    verdict::judge(ratio <= 1.5));
+    }
     benchmark::Shutdown();
     return verdict::exitCode();
 }

@@ -2,6 +2,7 @@
 #include "LauncherFixture.h"
 #include "platform/Shell.h"
 #include "platform/Twips.h"
+#include "support/RawDatabase.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/launcher/FlyoutLayout.h"
 #include "windows/launcher/Form5.h"
@@ -9,6 +10,7 @@
 #include "windows/records/Form1.h"
 #include "windows/records/Form11.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFileIconProvider>
@@ -18,6 +20,7 @@
 #include <QPainter>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QWheelEvent>
 
 using platform::twips::fromPixels;
 using platform::twips::toPixels;
@@ -122,6 +125,51 @@ QImage defaultPicture(FlyoutForm* f) {
     return picture.toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+// Turns the wheel over the widget under pos (in the flyout), as the pointer there would: the event
+// goes to that widget and on to its parents until one takes it. 120 is one notch; up is positive.
+void turnWheel(FlyoutForm* f, QPoint pos, int angle) {
+    QWidget* under = f->childAt(pos);
+    if (!under)
+        under = f;
+    const QPointF local = under->mapFrom(f, pos);
+    QWheelEvent event(local, f->mapToGlobal(pos), QPoint(), QPoint(0, angle), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(under, &event);
+}
+
+// A point in the middle of the flyout's list, where the pointer would rest over an item.
+QPoint overTheList(FlyoutForm* f) {
+    return f->PictureMenuCont->geometry().center();
+}
+
+// Every item that reaches into the viewport shows as item i: its text (given by text) at 280 i, its
+// icon 20 twips above; an empty answer when so, else what is wrong.
+QString itemsInViewAreRight(FlyoutForm* f, ControlArray<ClickLabel>& icons,
+                            const std::function<QString(int)>& text) {
+    const double from = -f->listTop();
+    const double to = from + heightTwips(f->PictureMenuCont);
+    for (int i = 0; i < f->itemCount(); ++i) {
+        const double top = 280.0 * i;
+        if (top + 255 <= from || top - 20 >= to)
+            continue;
+        ClickLabel* label = f->Label7[i];
+        ClickLabel* icon = icons[i];
+        if (!label || label->isHidden() || !icon || icon->isHidden())
+            return QStringLiteral("item %1 in view has no text or icon").arg(i);
+        if (label->text() != text(i))
+            return QStringLiteral("item %1 shows \"%2\", not \"%3\"").arg(i).arg(label->text(), text(i));
+        if (topTwips(label) != top || topTwips(icon) != top - 20)
+            return QStringLiteral("item %1 lies at %2").arg(i).arg(topTwips(label));
+    }
+    // And nothing else shows: elements beyond the view are hidden.
+    for (int i : f->Label7.indexes()) {
+        const double top = 280.0 * i;
+        if (!f->Label7[i]->isHidden() && (top + 255 <= from - 280 || top - 20 >= to + 280))
+            return QStringLiteral("item %1 shows far out of view").arg(i);
+    }
+    return {};
+}
+
 } // namespace
 
 // The offscreen platform warns about every raise(); those lines hide real warnings.
@@ -166,11 +214,21 @@ class TestFlyouts : public QObject {
         return f;
     }
 
-    void replaceAccounts(int count) {
-        deleteRows(QStringLiteral("Notes"), QStringLiteral("Category='Accounts'"));
-        for (int i = 0; i < count; ++i)
-            addNote(QStringLiteral("Account %1").arg(i, 3, 10, QLatin1Char('0')), Accounts);
+    // The accounts "Account 000", "Account 001", ... (digits wide) in place of every other, written
+    // straight into the file in one statement: a record at a time would take seconds for a long list.
+    void writeAccounts(int count, int digits) {
+        const QString sql =
+            QStringLiteral("DELETE FROM Notes WHERE Category='Accounts';"
+                           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                           "WHERE i < ") +
+            QString::number(count - 1) +
+            QStringLiteral(") INSERT INTO Notes (Description, Category) SELECT printf('Account %0") +
+            QString::number(digits) + QStringLiteral("d', i), 'Accounts' FROM n;");
+        QCOMPARE(rawExec(folder->database(), Module1::DbPassword, sql), QString());
     }
+    void replaceAccounts(int count) { writeAccounts(count, 3); }
+    void manyAccounts(int count) { writeAccounts(count, 5); }
+    static QString account(int i) { return QStringLiteral("Account %1").arg(i, 5, 10, QLatin1Char('0')); }
 
 private Q_SLOTS:
     void initTestCase() { quietPlatformWarnings(); }
@@ -234,7 +292,9 @@ private Q_SLOTS:
         replaceAccounts(items);
         Form5* f = openFlyout(3);
         QVERIFY(f);
-        QCOMPARE(itemTexts(f).size(), items);
+        QCOMPARE(f->itemCount(), items);
+        // The items in view: up to 25 whole ones and the top of the 26th.
+        QCOMPARE(itemTexts(f).size(), qMin(items, 26));
         QCOMPARE(f->windowHeightTwips(), window);
         QCOMPARE(topTwips(f->PictureMenuCont), 205.0);
         QCOMPARE(heightTwips(f->PictureMenuCont), viewport);
@@ -245,10 +305,18 @@ private Q_SLOTS:
             QCOMPARE(topTwips(f->PictureArrowDown), 7305.0);
         // The strips reach below everything.
         QCOMPARE(heightTwips(f->ShapeForm5), window + 500);
-        // Each item 280 twips below the one before, its icon 20 twips above its text.
+        // Each item 280 twips below the one before, its icon 20 twips above its text; the last one
+        // is there once the list is scrolled to its end.
+        if (downArrow)
+            QTest::mouseDClick(f->PictureArrowDown, Qt::LeftButton);
+        QVERIFY(f->Label7[items - 1]);
         QCOMPARE(topTwips(f->Label7[items - 1]), 280.0 * (items - 1));
         QCOMPARE(topTwips(f->ImageAccounts[items - 1]), 280.0 * (items - 1) - 20);
-        for (int i = 0; i < items; ++i) {
+        QCOMPARE(f->Label7[items - 1]->text(),
+                 QStringLiteral("Account %1").arg(items - 1, 3, 10, QLatin1Char('0')));
+        for (int i : f->Label7.indexes()) {
+            if (f->Label7[i]->isHidden())
+                continue;
             QCOMPARE(f->Label7[i]->accessibleName(), f->Label7[i]->text());
             QCOMPARE(f->ImageAccounts[i]->accessibleName(), QStringLiteral("View / Edit"));
         }
@@ -343,6 +411,242 @@ private Q_SLOTS:
         pointerAt = QPoint(100000, 300);
         QTest::qWait(300);
         QCOMPARE(f->listTop(), -300.0);
+    }
+
+    // A long list builds only the items in view and gives the elements of those scrolled out of
+    // sight to those scrolled into it; item i stays record i all the way to the end.
+    void longListsShowTheItemsInView_data() {
+        QTest::addColumn<int>("items");
+        QTest::newRow("26") << 26;
+        QTest::newRow("1,000") << 1000;
+        QTest::newRow("10,000") << 10000;
+    }
+    void longListsShowTheItemsInView() {
+        QFETCH(int, items);
+        manyAccounts(items);
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        QCOMPARE(f->itemCount(), items);
+        QCOMPARE(f->windowHeightTwips(), 7460.0);
+        QCOMPARE(heightTwips(f->PictureMenuCont), 7000.0);
+        QCOMPARE(heightTwips(f->PictureMenu), 280.0 * (items - 1) + 255);
+        QVERIFY(!f->PictureArrowDown->isHidden() && f->PictureArrowUp->isHidden());
+        const auto text = [](int i) { return account(i); };
+        QCOMPARE(itemsInViewAreRight(f, f->ImageAccounts, text), QString());
+        QVERIFY(f->Label7.count() <= 27);
+
+        // Page by page with the arrow, a notch of the wheel, then straight to the end.
+        for (int page = 0; page < 3; ++page) {
+            QTest::mouseClick(f->PictureArrowDown, Qt::LeftButton);
+            QCOMPARE(itemsInViewAreRight(f, f->ImageAccounts, text), QString());
+        }
+        const double paged = f->listTop();
+        turnWheel(f, overTheList(f), -120);
+        QCOMPARE(f->listTop(), qMax(paged - 280, -f->listReach()));
+        QCOMPARE(itemsInViewAreRight(f, f->ImageAccounts, text), QString());
+        QTest::mouseDClick(f->PictureArrowDown, Qt::LeftButton);
+        QCOMPARE(f->listTop(), -(280.0 * (items - 1) + 255 - 7000));
+        QCOMPARE(itemsInViewAreRight(f, f->ImageAccounts, text), QString());
+        QVERIFY(f->Label7.count() <= 28 && f->ImageAccounts.count() <= 28);
+        ClickLabel* last = f->Label7[items - 1];
+        QVERIFY(last && last->isVisibleTo(f));
+        QCOMPARE(last->text(), account(items - 1));
+        QVERIFY(qAbs(last->mapTo(f->PictureMenuCont, QPoint(0, last->height())).y() -
+                     f->PictureMenuCont->height()) <= 1);
+
+        // The last item's icon opens the last record; the one above it, by the keys, its own.
+        QTest::mouseClick(f->ImageAccounts[items - 1], Qt::LeftButton);
+        Form1* records = forms::find<Form1>();
+        QVERIFY(records && records->isVisible());
+        QCOMPARE(records->ComboDescription->currentIndex(), items - 1);
+        QCOMPARE(records->ComboDescription->currentText(), account(items - 1));
+        QCOMPARE(noteById(records->shownId()).value(QStringLiteral("Description")).toString(),
+                 account(items - 1));
+        // Back at the start, nothing of the end is left in view.
+        QTest::mouseDClick(f->PictureArrowUp, Qt::LeftButton);
+        QCOMPARE(f->listTop(), 0.0);
+        QCOMPARE(itemsInViewAreRight(f, f->ImageAccounts, text), QString());
+        QCOMPARE(f->Label7[0]->text(), account(0));
+    }
+
+    // Up and Down move the highlight and scroll it into view, never past either end.
+    void keysMoveTheHighlightAndScroll() {
+        manyAccounts(60); // 16775 twips of list in a 7000-twip viewport
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        QTRY_COMPARE(QApplication::focusWidget(), f);
+        const auto key = [](Qt::Key k, int times = 1) {
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(QApplication::focusWidget(), k);
+        };
+        key(Qt::Key_Up); // from nothing, the last item wholly in view
+        QCOMPARE(f->highlighted(), 24);
+        key(Qt::Key_Up, 30);
+        QCOMPARE(f->highlighted(), 0);
+        QCOMPARE(f->listTop(), 0.0);
+        key(Qt::Key_Down, 24);
+        QCOMPARE(f->highlighted(), 24);
+        QCOMPARE(f->listTop(), 0.0); // the 25th item is still wholly in view
+        key(Qt::Key_Down);
+        QCOMPARE(f->highlighted(), 25);
+        QCOMPARE(f->listTop(), -280.0 * 25 - 255 + 7000); // its bottom at the viewport's
+        QVERIFY(!f->PictureArrowUp->isHidden() && !f->PictureArrowDown->isHidden());
+        key(Qt::Key_Down, 100);
+        QCOMPARE(f->highlighted(), 59);
+        QCOMPARE(f->listTop(), -f->listReach());
+        QVERIFY(f->PictureArrowDown->isHidden());
+        ClickLabel* item = f->Label7[59];
+        QCOMPARE(item->text(), account(59));
+        QCOMPARE(item->palette().color(QPalette::WindowText), QColor(0x51, 0x51, 0x7D));
+        QVERIFY(item->autoFillBackground());
+        // Only one text shows highlighted, also after its elements were reused.
+        int lit = 0;
+        for (int i : f->Label7.indexes())
+            lit += f->Label7[i]->autoFillBackground() && !f->Label7[i]->isHidden();
+        QCOMPARE(lit, 1);
+        key(Qt::Key_Up, 25);
+        QCOMPARE(f->highlighted(), 34);
+        QCOMPARE(f->listTop(), -280.0 * 34); // its top at the viewport's
+        key(Qt::Key_Up, 100);
+        QCOMPARE(f->highlighted(), 0);
+        QCOMPARE(f->listTop(), 0.0);
+        QVERIFY(f->PictureArrowUp->isHidden() && !f->PictureArrowDown->isHidden());
+
+        // The wheel scrolls the list away from the highlight; the keys go on from where it is.
+        turnWheel(f, overTheList(f), -120 * 10);
+        QCOMPARE(f->listTop(), -2800.0);
+        QVERIFY(!f->Label7[0] || f->Label7[0]->isHidden());
+        key(Qt::Key_Down);
+        QCOMPARE(f->highlighted(), 1);
+        QCOMPARE(f->listTop(), -280.0);
+        // With no highlight, Down takes the first item wholly in view, Up the last.
+        QTest::mouseMove(f->PictureMenu, QPoint(toPixels(400), toPixels(2400)));
+        QCOMPARE(f->highlighted(), -1);
+        key(Qt::Key_Down);
+        QCOMPARE(f->highlighted(), 1);
+        QTest::mouseMove(f->PictureMenu, QPoint(toPixels(410), toPixels(3000)));
+        QCOMPARE(f->highlighted(), -1);
+        key(Qt::Key_Up);
+        QCOMPARE(f->highlighted(), 25);
+        QCOMPARE(f->listTop(), -280.0);
+
+        // Enter runs the highlighted item, as a click on its text does: record 25 is shown and Go runs.
+        ScopedDialogAnswers answers;
+        answers.setNextAnswer(vbOK);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(!forms::find<Form5>());
+        QCOMPARE(answers.shown().size(), 1);
+        QCOMPARE(answers.shown()[0].text, QStringLiteral("Enter or Paste a Link in the Link Box"));
+        QCOMPARE(forms::find<Form1>()->ComboDescription->currentIndex(), 25);
+        QCOMPARE(noteById(forms::find<Form1>()->shownId()).value(QStringLiteral("Description")).toString(),
+                 account(25));
+    }
+
+    // One item per notch of the wheel, from wherever the pointer is over the flyout, never past an end.
+    void wheelScrollsAnItemPerNotch_data() {
+        QTest::addColumn<int>("items");
+        QTest::addColumn<QList<int>>("turns"); // angles, 120 a notch, negative towards the end
+        QTest::addColumn<double>("top");
+        QTest::addColumn<bool>("upArrow");
+        QTest::addColumn<bool>("downArrow");
+        QTest::newRow("a notch down") << 60 << QList<int>{-120} << -280.0 << true << true;
+        QTest::newRow("three notches at once") << 60 << QList<int>{-360} << -840.0 << true << true;
+        QTest::newRow("down and back up") << 60 << QList<int>{-120, -120, 120} << -280.0 << true << true;
+        QTest::newRow("up at the start") << 60 << QList<int>{120} << 0.0 << false << true;
+        QTest::newRow("past the end") << 60 << QList<int>{-120 * 40} << -9775.0 << true << false;
+        QTest::newRow("past the end and back") << 60 << QList<int>{-120 * 40, 120} << -9495.0 << true << true;
+        QTest::newRow("a fine wheel adds up") << 60 << QList<int>{-40, -40, -30} << 0.0 << false << true;
+        QTest::newRow("a fine wheel, a notch") << 60 << QList<int>{-40, -40, -40} << -280.0 << true << true;
+        QTest::newRow("a list that fits") << 20 << QList<int>{-120 * 3} << 0.0 << false << false;
+    }
+    void wheelScrollsAnItemPerNotch() {
+        QFETCH(int, items);
+        QFETCH(QList<int>, turns);
+        QFETCH(double, top);
+        QFETCH(bool, upArrow);
+        QFETCH(bool, downArrow);
+        manyAccounts(items);
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        // Over an item's text, an icon, the list's background and the grey strip alike.
+        const QList<QPoint> where{overTheList(f), f->ImageAccounts[0]->mapTo(f, QPoint(2, 2)),
+                                  f->PictureMenuCont->mapTo(f, QPoint(toPixels(2600), toPixels(100))),
+                                  QPoint(2, 2)};
+        for (int k = 0; k < turns.size(); ++k)
+            turnWheel(f, where[k % where.size()], turns[k]);
+        QCOMPARE(f->listTop(), top);
+        QCOMPARE(!f->PictureArrowUp->isHidden(), upArrow);
+        QCOMPARE(!f->PictureArrowDown->isHidden(), downArrow);
+        QCOMPARE(itemsInViewAreRight(f, f->ImageAccounts, [](int i) { return account(i); }), QString());
+    }
+
+    // Right opens the highlighted subcategory's second level, which takes the keys; Left or Esc
+    // close it and give the keys back to the first level; Esc there closes the first.
+    void keysOpenAndCloseTheSecondLevel_data() {
+        QTest::addColumn<int>("closeKey");
+        QTest::newRow("Left") << int(Qt::Key_Left);
+        QTest::newRow("Esc") << int(Qt::Key_Escape);
+    }
+    void keysOpenAndCloseTheSecondLevel() {
+        QFETCH(int, closeKey);
+        Form5* first = openFlyout(4, true);
+        QVERIFY(first);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QTest::keyClick(first, Qt::Key_Right); // nothing highlighted: nothing opens
+        QVERIFY(!forms::find<Form6>());
+        QTest::keyClick(first, Qt::Key_Down);
+        QTest::keyClick(first, Qt::Key_Down);
+        QCOMPARE(first->highlighted(), 1);
+        QCOMPARE(first->Label7[1]->text(), QStringLiteral("Radio Stations"));
+        QVERIFY(first->Label7[1]->autoFillBackground());
+        QTest::keyClick(first, Qt::Key_Left);   // the first level stays
+        QTest::keyClick(first, Qt::Key_Return); // a subcategory's text is no entry
+        QVERIFY(forms::find<Form5>() && first->isVisible() && !forms::find<Form6>());
+        QTest::keyClick(first, Qt::Key_Up);
+        QCOMPARE(first->highlighted(), 0);
+        QTest::keyClick(first, Qt::Key_Right);
+        Form6* second = forms::find<Form6>();
+        QVERIFY(second && second->isVisible());
+        QCOMPARE(Module1::SelSubCategory, QStringLiteral("News"));
+        QCOMPARE(itemTexts(second), QStringList({QStringLiteral("BBC News"), QStringLiteral("Reuters")}));
+        QVERIFY(first->PictureSubCatArrow[0]->isHidden());
+        QTRY_COMPARE(QApplication::focusWidget(), second);
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(closeKey));
+        QVERIFY(!forms::find<Form6>());
+        QVERIFY(!Module1::Flyout2Loaded && Module1::SelSubCategory.isEmpty());
+        QVERIFY(first->isVisible() && forms::find<Form4>()->isVisible());
+        QVERIFY(!first->PictureSubCatArrow[0]->isHidden());
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        QCOMPARE(first->highlighted(), 0);
+
+        // Again, then down to Reuters and Enter: both levels and the launcher go, Reuters opens.
+        QTest::keyClick(first, Qt::Key_Right);
+        second = forms::find<Form6>();
+        QVERIFY(second);
+        QTRY_COMPARE(QApplication::focusWidget(), second);
+        QTest::keyClick(second, Qt::Key_Down);
+        QTest::keyClick(second, Qt::Key_Down);
+        QCOMPARE(second->highlighted(), 1);
+        QTest::keyClick(second, Qt::Key_Return);
+        QVERIFY(!forms::find<Form5>() && !forms::find<Form6>());
+        QVERIFY(!forms::find<Form4>()->isVisible());
+        QCOMPARE(opened, QStringList{QStringLiteral("https://www.reuters.com/")});
+    }
+
+    // Esc on the first level closes it and leaves the launcher, which takes the keys back.
+    void escClosesTheFirstLevel() {
+        Form5* f = openFlyout(3);
+        QVERIFY(f);
+        QTRY_COMPARE(QApplication::focusWidget(), f);
+        QTest::keyClick(f, Qt::Key_Left); // the first level closes by Esc only
+        QVERIFY(forms::find<Form5>());
+        QTest::keyClick(f, Qt::Key_Escape);
+        QVERIFY(!forms::find<Form5>());
+        QVERIFY(!Module1::Flyout1Loaded && Module1::SelCategory.isEmpty());
+        Form4* l = forms::find<Form4>();
+        QVERIFY(l->isVisible());
+        QTRY_COMPARE(QApplication::activeWindow(), l);
     }
 
     // The flyout closes once the pointer is left of it, and only then.
@@ -475,6 +779,8 @@ private Q_SLOTS:
         QTest::newRow("text, second") << "text" << 1;
         QTest::newRow("icon, first") << "icon" << 0;
         QTest::newRow("icon, second") << "icon" << 1;
+        QTest::newRow("Enter, first") << "Enter" << 0;
+        QTest::newRow("Enter, second") << "Enter" << 1;
     }
     void equalDescriptionsOpenTheirOwnRecord() {
         QFETCH(QString, by);
@@ -494,7 +800,18 @@ private Q_SLOTS:
             // The flyout and the launcher stay until the pointer leaves them.
             QVERIFY(forms::find<Form5>() && f->isVisible());
         } else {
-            QTest::mouseClick(f->Label7[item], Qt::LeftButton);
+            if (by == QLatin1String("Enter")) {
+                // The flyout took the keys when it opened: Down to the item, Enter runs it.
+                QTRY_COMPARE(QApplication::focusWidget(), f);
+                for (int i = 0; i <= item; ++i)
+                    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+                QCOMPARE(f->highlighted(), item);
+                QCOMPARE(f->Label7[item]->palette().color(QPalette::WindowText), QColor(0x51, 0x51, 0x7D));
+                QVERIFY(f->Label7[item]->autoFillBackground());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            } else {
+                QTest::mouseClick(f->Label7[item], Qt::LeftButton);
+            }
             QVERIFY(!forms::find<Form5>());
             QVERIFY(!forms::find<Form4>()->isVisible());
             QVERIFY(Module1::SelCategory.isEmpty());
@@ -642,6 +959,59 @@ private Q_SLOTS:
         QVERIFY(records->ImageIcon->pixmap().isNull());
         QTest::mouseClick(records->ImageIcon, Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), QString());
+    }
+
+    // In a long list each item in view shows its own record's icon, also on an element that showed
+    // another item's before the list scrolled.
+    void shortcutIconsFollowTheirItems() {
+        QTemporaryDir folderTarget;
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("sh"));
+        QVERIFY(!program.isEmpty());
+        const QString missing = folderTarget.filePath(QStringLiteral("gone"));
+        const QString sql = QStringLiteral("DELETE FROM Notes WHERE Category='Shortcuts';"
+                                           "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n "
+                                           "WHERE i < 89) INSERT INTO Notes (Description, Category, Link) "
+                                           "SELECT printf('Shortcut %05d', i), 'Shortcuts', CASE i % 3 "
+                                           "WHEN 0 THEN '") +
+                            program + QStringLiteral("' WHEN 1 THEN '") + folderTarget.path() +
+                            QStringLiteral("' ELSE '") + missing + QStringLiteral("' END FROM n;");
+        QCOMPARE(rawExec(folder->database(), Module1::DbPassword, sql), QString());
+        Form5* f = openFlyout(5, false);
+        QVERIFY(f);
+        QCOMPARE(f->itemCount(), 90);
+        const QColor grey(0xEB, 0xEB, 0xEB);
+        QFileIconProvider provider;
+        const QImage pictures[] = {Form1::halfSizeIcon(provider.icon(QFileInfo(program)), grey)
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32),
+                                   Form1::halfSizeIcon(provider.icon(QFileInfo(folderTarget.path())), grey)
+                                       .toImage()
+                                       .convertToFormat(QImage::Format_RGB32),
+                                   defaultPicture(f)};
+        const auto iconsRight = [&] {
+            for (int i : f->ImageShortcuts.indexes()) {
+                if (f->ImageShortcuts[i]->isHidden())
+                    continue;
+                if (imageOf(f->ImageShortcuts[i]) != pictures[i % 3])
+                    return QStringLiteral("item %1 shows another picture").arg(i);
+            }
+            return QString();
+        };
+        const auto text = [](int i) { return QStringLiteral("Shortcut %1").arg(i, 5, 10, QLatin1Char('0')); };
+        QCOMPARE(iconsRight(), QString());
+        QVERIFY(f->ImageShortcuts.count() <= 27);
+        for (int step = 0; step < 4; ++step) {
+            turnWheel(f, overTheList(f), -120);
+            QCOMPARE(itemsInViewAreRight(f, f->ImageShortcuts, text), QString());
+            QCOMPARE(iconsRight(), QString());
+        }
+        QTest::mouseClick(f->PictureArrowDown, Qt::LeftButton);
+        QCOMPARE(itemsInViewAreRight(f, f->ImageShortcuts, text), QString());
+        QCOMPARE(iconsRight(), QString());
+        QTest::mouseDClick(f->PictureArrowDown, Qt::LeftButton);
+        QCOMPARE(itemsInViewAreRight(f, f->ImageShortcuts, text), QString());
+        QCOMPARE(iconsRight(), QString());
+        QVERIFY(f->ImageShortcuts.count() <= 28);
     }
 
     void highlight() {

@@ -59,6 +59,8 @@ void verifyInStep(RecordsList& list, const QString& filter) {
         QCOMPARE(rs.Fields(QStringLiteral("ID")).Value().toInt(), list.idAt(i));
         QCOMPARE(rs.Fields(QStringLiteral("Description")).Value().toString(), list.entry(i));
         QCOMPARE(list.data(list.index(i)).toString(), list.entry(i));
+        // A column of an entry's record read without moving the set, as the flyouts read links.
+        QCOMPARE(list.text(i, QStringLiteral("link")), rs.Fields(QStringLiteral("Link")).Value().toString());
     }
     if (current > 0)
         rs.setAbsolutePosition(current);
@@ -103,6 +105,8 @@ private Q_SLOTS:
         QCOMPARE(list.hasRecords(), count > 0);
         QCOMPARE(list.shownId(), 0);
         VERIFY_IN_STEP(list, filter);
+        QCOMPARE(list.text(count, QStringLiteral("Link")), QString());
+        QCOMPARE(list.text(0, QStringLiteral("NoSuchColumn")), QString());
     }
 
     void twinsAndNamelessRecordsKeepTheirPlaces() {

@@ -211,6 +211,32 @@ private Q_SLOTS:
         QCOMPARE(clicks, QList<int>({5}));
     }
 
+    // A list that shows a few of many items moves the element of an item gone out of sight to one
+    // coming into sight: the element is then that index in every way, its handlers included.
+    void movedElementAnswersToItsNewIndex() {
+        auto* first = new ClickLabel(window.get());
+        first->resize(60, 20);
+        ControlArray<ClickLabel> Label7(QStringLiteral("Label7"), first);
+        QList<int> clicks;
+        Label7.connect(&ClickLabel::clicked, [&](int index) { clicks << index; });
+        ClickLabel* three = Label7.load(3);
+        Label7.load(4);
+        QVERIFY(!Label7.move(0, 9)); // element 0 stays where it is
+        QVERIFY(!Label7.move(3, 4)); // onto a loaded element
+        QVERIFY(!Label7.move(5, 9)); // from an element not loaded
+        QVERIFY(Label7.move(3, 9));
+        QCOMPARE(Label7.indexes(), QList<int>({0, 4, 9}));
+        QCOMPARE(Label7[9], three);
+        QCOMPARE(Label7[3], nullptr);
+        QCOMPARE(three->objectName(), QStringLiteral("Label7(9)"));
+        three->setGeometry(0, 40, 60, 20);
+        three->show();
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::mouseClick(three, Qt::LeftButton, {}, QPoint(5, 5));
+        QCOMPARE(clicks, QList<int>({9}));
+    }
+
     void imageLabelIsReadOutByItsTooltip() {
         auto* image = new ClickLabel(window.get());
         image->setPixmap(icon());

@@ -29,6 +29,7 @@ template <class W> class ControlArray {
 public:
     ControlArray(const QString& name, W* element0) : name_(name) {
         element0->setObjectName(elementName(0));
+        element0->setProperty(IndexProperty, 0);
         elements_[0] = element0;
     }
     Q_DISABLE_COPY_MOVE(ControlArray)
@@ -73,6 +74,7 @@ public:
         w->setObjectName(elementName(index));
         w->setVisible(false);
         elements_[index] = w;
+        w->setProperty(IndexProperty, index);
         for (const auto& bind : binders_)
             bind(w, index);
         return w;
@@ -90,13 +92,28 @@ public:
         return true;
     }
 
+    // Gives element `from` (> 0) the index `to`, which must not be loaded: a list that shows a few of
+    // many items reuses the elements of items gone out of sight. Its handlers get the new index.
+    bool move(int from, int to) {
+        W* w = from > 0 && to > 0 ? at(from) : nullptr;
+        if (!w || isLoaded(to))
+            return false;
+        elements_.erase(from);
+        elements_[to] = w;
+        w->setObjectName(elementName(to));
+        w->setProperty(IndexProperty, to);
+        return true;
+    }
+
     // Copies element 0 onto a new element instead of copyControl: for arrays of many elements, a
     // copy of just what the window sets on them.
     void setCopy(std::function<void(const W* from, W* to)> copy) { copy_ = std::move(copy); }
 
     template <class Signal, class Handler> void connect(Signal signal, Handler handler) {
-        auto bind = [signal, handler](W* w, int index) {
-            QObject::connect(w, signal, w, handlers::guarded([handler, index](auto&&... args) mutable {
+        auto bind = [signal, handler](W* w, int) {
+            QObject::connect(w, signal, w, handlers::guarded([handler, w](auto&&... args) mutable {
+                                 // Read at each signal: a moved element answers to its new index.
+                                 const int index = w->property(IndexProperty).toInt();
                                  if constexpr (std::is_invocable_v<Handler&, int, decltype(args)...>)
                                      handler(index, std::forward<decltype(args)>(args)...);
                                  else
@@ -110,6 +127,8 @@ public:
     }
 
 private:
+    static constexpr const char* IndexProperty = "controlArrayIndex";
+
     QString name_;
     std::map<int, QPointer<W>> elements_;
     std::vector<std::function<void(W*, int)>> binders_;

@@ -16,11 +16,15 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
+#include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 using namespace flyoutlayout;
 using platform::doEvents;
@@ -105,7 +109,8 @@ FlyoutForm::FlyoutForm(const QString& stripName, double logoLeft, double subCatA
       ShapePictureMenu(strip(PictureMenu, QStringLiteral("ShapePictureMenu"))), Timer1(new QTimer(this)),
       hover_(new QTimer(this)) {
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_ShowWithoutActivating);
+    // The flyout takes the keys when it opens, so the keyboard alone can reach an item.
+    setFocusPolicy(Qt::StrongFocus);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
@@ -191,8 +196,13 @@ FlyoutForm::FlyoutForm(const QString& stripName, double logoLeft, double subCatA
     connect(hover_, &QTimer::timeout, this, handlers::guarded(this, &FlyoutForm::hoverRepeat));
 
     for (ControlArray<ClickLabel>* array : {&Label7, &ImageAccounts, &ImageLinks, &ImageShortcuts,
-                                            &ImageLinkCateg, &ImageSCCateg, &PictureSubCatArrow})
+                                            &ImageLinkCateg, &ImageSCCateg, &PictureSubCatArrow}) {
         array->setCopy(copyItem);
+        takeWheel(array->at(0));
+    }
+    for (QWidget* part : std::initializer_list<QWidget*>{PictureMenuCont, PictureMenu, PictureArrowUp,
+                                                         PictureArrowDown, PicLogo, ImageNotes})
+        takeWheel(part);
 
     Label7.connect(&ClickLabel::clicked, handlers::guarded(this, &FlyoutForm::Label7_Click));
     Label7.connect(&ClickLabel::mouseMove, [this](int index) { Label7_MouseMove(index); });
@@ -242,6 +252,17 @@ void FlyoutForm::Form_Load() {
     Timer1->start();
 }
 
+void FlyoutForm::showEvent(QShowEvent* event) {
+    Form::showEvent(event);
+    // Once the window is on the screen: a window not shown yet cannot take the focus.
+    QTimer::singleShot(0, this, handlers::guarded([this] {
+                           if (!isVisible())
+                               return;
+                           activateWindow();
+                           setFocus(Qt::ActiveWindowFocusReason);
+                       }));
+}
+
 void FlyoutForm::hideEvent(QHideEvent* event) {
     hover_->stop();
     Form::hideEvent(event);
@@ -265,63 +286,102 @@ ControlArray<ClickLabel>& FlyoutForm::icons(Icon kind) {
 
 // ---- Items, as the records window lays them out
 
-ClickLabel* FlyoutForm::layText(int index, const QString& description) {
-    ClickLabel* item = Label7.load(index);
-    if (!item)
-        return nullptr;
-    moveTwips(item, leftTwips(item), itemTop(index));
-    item->show();
-    // A description is shown as it stands: never read as markup (no pictures loaded, no bold).
-    item->setTextFormat(Qt::PlainText);
-    item->setText(description.left(TextLength));
-    item->setAccessibleName(item->text());
-    if (index >= descriptions_.size())
-        descriptions_.resize(index + 1);
-    descriptions_[index] = description;
-    return item;
-}
-
-ClickLabel* FlyoutForm::layIcon(Icon kind, int index, const QPixmap& picture) {
-    ClickLabel* icon = icons(kind).load(index);
-    if (!icon)
-        return nullptr;
-    moveTwips(icon, leftTwips(icon), itemTop(index) + IconOffset);
-    // Icons, texts and arrows do not overlap; the strips under them stay at the bottom.
-    icon->show();
-    if (!picture.isNull())
-        icon->setPixmap(picture);
-    return icon;
-}
-
-ClickLabel* FlyoutForm::laySubCatArrow(int index) {
-    ClickLabel* arrow = PictureSubCatArrow.load(index);
-    if (!arrow)
-        return nullptr;
-    moveTwips(arrow, leftTwips(arrow), itemTop(index) + SubCatArrowOffset);
-    arrow->show();
-    arrow->setAccessibleName(Label7[index] ? Label7[index]->text() + QStringLiteral(" list") : QString());
-    return arrow;
-}
-
-void FlyoutForm::finishItems(int count) {
-    itemCount_ = count;
-    descriptions_.resize(count);
-    // Items of an earlier, longer pass would lie outside the list; they go out of sight altogether.
-    const auto hideFrom = [count](ControlArray<ClickLabel>& array) {
-        for (int index : array.indexes())
-            if (index >= count)
-                array[index]->hide();
-    };
-    hideFrom(Label7);
-    for (Icon kind : {Icon::Accounts, Icon::Links, Icon::Shortcuts, Icon::LinkCateg, Icon::SCCateg})
-        hideFrom(icons(kind));
-    hideFrom(PictureSubCatArrow);
-    if (hilited_ >= count)
+void FlyoutForm::setItems(Items items) {
+    items_ = std::move(items);
+    bound_.clear();
+    bordered_.clear();
+    if (hilited_ >= items_.count)
         hilited_ = -1;
+    // Elements of the arrays this list does not use go out of sight altogether.
+    const auto hideAll = [](ControlArray<ClickLabel>& array) {
+        for (int index : array.indexes()) {
+            array[index]->hide();
+            array[index]->setFrameShape(QFrame::NoFrame);
+        }
+    };
+    for (Icon kind : {Icon::Accounts, Icon::Links, Icon::Shortcuts, Icon::LinkCateg, Icon::SCCateg})
+        if (kind != items_.icon)
+            hideAll(icons(kind));
+    if (!items_.subCategoryArrows)
+        hideAll(PictureSubCatArrow);
+    showItemsInView();
 }
 
 QString FlyoutForm::itemDescription(int index) const {
-    return descriptions_.value(index);
+    return index >= 0 && index < items_.count && items_.description ? items_.description(index) : QString();
+}
+
+void FlyoutForm::showItemsInView() {
+    // Item i covers 280 i - 20 (its icon) to 280 i + 255 (its text) of the list.
+    const double from = -listTop();
+    const double to = from + heightTwips(PictureMenuCont);
+    const int first = std::max(0, int(std::floor(from / ItemPitch)));
+    const int last = std::min(items_.count - 1, int(std::ceil((to - IconOffset) / ItemPitch)) - 1);
+    inView_ = {first, last};
+    const auto inView = [first, last](int index) { return index >= first && index <= last; };
+
+    QList<ControlArray<ClickLabel>*> arrays{&Label7, &icons(items_.icon)};
+    if (items_.subCategoryArrows)
+        arrays.append(&PictureSubCatArrow);
+    for (int index : QList<int>(bound_.begin(), bound_.end()))
+        if (!inView(index))
+            bound_.remove(index);
+    for (ControlArray<ClickLabel>* array : arrays) {
+        // Elements of items out of sight are hidden and wait to be given to items coming into it.
+        QList<int> spare;
+        for (int index : array->indexes()) {
+            if (inView(index))
+                continue;
+            ClickLabel* element = array->at(index);
+            element->hide();
+            element->setFrameShape(QFrame::NoFrame);
+            if (index > 0)
+                spare.append(index);
+        }
+        for (int index = first; index <= last; ++index) {
+            if (array->isLoaded(index) || index == 0)
+                continue;
+            if (!spare.isEmpty())
+                array->move(spare.takeLast(), index);
+            else if (ClickLabel* element = array->load(index))
+                takeWheel(element);
+        }
+    }
+    for (int index = first; index <= last; ++index)
+        if (!bound_.contains(index))
+            bindItem(index);
+}
+
+void FlyoutForm::bindItem(int index) {
+    const QString description = itemDescription(index);
+    if (ClickLabel* icon = icons(items_.icon)[index]) {
+        moveTwips(icon, leftTwips(icon), itemTop(index) + IconOffset);
+        icon->setFrameShape(bordered_.contains({items_.icon, index}) ? QFrame::Box : QFrame::NoFrame);
+        // The desktop is asked for a picture only for an item in view.
+        const QPixmap picture = items_.picture ? items_.picture(index) : QPixmap();
+        if (!picture.isNull())
+            icon->setPixmap(picture);
+        // Icons, texts and arrows do not overlap; the strips under them stay at the bottom.
+        icon->show();
+    }
+    if (ClickLabel* item = Label7[index]) {
+        moveTwips(item, leftTwips(item), itemTop(index));
+        // A description is shown as it stands: never read as markup (no pictures loaded, no bold).
+        item->setTextFormat(Qt::PlainText);
+        item->setText(description.left(TextLength));
+        item->setAccessibleName(item->text());
+        paintText(index);
+        item->show();
+    }
+    if (items_.subCategoryArrows) {
+        if (ClickLabel* arrow = PictureSubCatArrow[index]) {
+            moveTwips(arrow, leftTwips(arrow), itemTop(index) + SubCatArrowOffset);
+            arrow->setAccessibleName(description.left(TextLength) + QStringLiteral(" list"));
+            // The arrow of the subcategory whose second level is open stays hidden.
+            arrow->setVisible(index != openSubCategory_);
+        }
+    }
+    bound_.insert(index);
 }
 
 void FlyoutForm::applySize(const flyoutlayout::Size& s) {
@@ -338,6 +398,8 @@ void FlyoutForm::applySize(const flyoutlayout::Size& s) {
     resizeTwips(ShapePictureMenuCont, 450, s.containerStripHeight);
     resizeTwips(ShapePictureMenu, 450, s.listStripHeight);
     resizeTwips(ShapeForm, 450, s.stripHeight);
+    // The list starts again at its top, in a viewport of its new height.
+    showItemsInView();
 }
 
 void FlyoutForm::setHeightTwips(double height) {
@@ -364,32 +426,44 @@ void FlyoutForm::Icon_Click(int index) {
 
 // ---- Highlight
 
-void FlyoutForm::resetHighlight() {
-    if (ClickLabel* item = hilited_ >= 0 ? Label7[hilited_] : nullptr) {
-        setTextColour(item, ItemText);
-        item->setAutoFillBackground(false);
-    }
-    hilited_ = -1;
+void FlyoutForm::paintText(int index) {
+    ClickLabel* item = index >= 0 ? Label7[index] : nullptr;
+    if (!item)
+        return;
+    const bool on = index == hilited_;
+    setTextColour(item, on ? HiliteText : ItemText);
+    item->setAutoFillBackground(on && hiliteBar_);
 }
 
-void FlyoutForm::Label7_MouseMove(int index) {
-    ClickLabel* item = Label7[index];
-    if (!item || (index == hilited_ && item->autoFillBackground() && bordered_.isEmpty()))
-        return;
-    resetHighlight();
+void FlyoutForm::resetHighlight() {
+    const int was = hilited_;
+    hilited_ = -1;
+    paintText(was);
+}
+
+void FlyoutForm::hilite(int index) {
     for (const auto& [kind, i] : std::as_const(bordered_))
         if (ClickLabel* icon = icons(kind)[i])
             icon->setFrameShape(QFrame::NoFrame);
     bordered_.clear();
-    setTextColour(item, HiliteText);
-    item->setAutoFillBackground(true);
+    const int was = hilited_;
     hilited_ = index;
+    hiliteBar_ = true;
+    paintText(was);
+    paintText(index);
+}
+
+void FlyoutForm::Label7_MouseMove(int index) {
+    ClickLabel* item = Label7[index];
+    if (!item || (index == hilited_ && hiliteBar_ && bordered_.isEmpty()))
+        return;
+    hilite(index);
 }
 
 void FlyoutForm::Icon_MouseMove(Icon kind, int index) {
     // The text keeps its colour but loses its bar.
-    if (ClickLabel* item = hilited_ >= 0 ? Label7[hilited_] : nullptr)
-        item->setAutoFillBackground(false);
+    hiliteBar_ = false;
+    paintText(hilited_);
     for (qsizetype k = bordered_.size() - 1; k >= 0; --k) {
         if (bordered_[k].first != kind)
             continue;
@@ -407,17 +481,31 @@ void FlyoutForm::PictureMenu_MouseMove(double x, double y) {
     Q_UNUSED(y);
     resetHighlight();
     Module1::FlyoutMoveTime = now();
+    // Left of the arrows, every arrow shows again, unless the first is the one hidden.
     ClickLabel* first = PictureSubCatArrow[0];
-    if (first && !first->isHidden() && x <= leftTwips(first) - 100) {
+    if (items_.subCategoryArrows && items_.count > 0 && openSubCategory_ != 0 &&
+        x <= leftTwips(first) - 100) {
         showSubCatArrows();
         doEvents();
     }
 }
 
 void FlyoutForm::showSubCatArrows() {
-    for (int index : PictureSubCatArrow.indexes())
-        if (index < itemCount_)
-            PictureSubCatArrow[index]->show();
+    openSubCategory_ = -1;
+    if (!items_.subCategoryArrows)
+        return;
+    for (int index = inView_.first; index <= inView_.second; ++index)
+        if (ClickLabel* arrow = PictureSubCatArrow[index])
+            arrow->show();
+}
+
+void FlyoutForm::markOpenSubCategory(int index) {
+    openSubCategory_ = index;
+    if (!items_.subCategoryArrows)
+        return;
+    for (int i = inView_.first; i <= inView_.second; ++i)
+        if (ClickLabel* arrow = PictureSubCatArrow[i])
+            arrow->setVisible(i != index);
 }
 
 // ---- Scrolling
@@ -438,7 +526,23 @@ void FlyoutForm::showArrowsFor(double top) {
 
 void FlyoutForm::moveList(double top) {
     moveTwips(PictureMenu, 0, top);
+    showItemsInView();
     PictureMenu->repaint();
+}
+
+void FlyoutForm::scrollIntoView(int index) {
+    const double top = listTop();
+    const double view = heightTwips(PictureMenuCont);
+    double wanted = top;
+    if (itemTop(index) < -top)
+        wanted = -itemTop(index);
+    else if (itemTop(index) + ItemHeight > -top + view)
+        wanted = view - itemTop(index) - ItemHeight;
+    if (wanted == top)
+        return;
+    const Scroll s = scrolled(wanted, 0, listReach());
+    moveList(s.top);
+    showArrowsFor(s.top);
 }
 
 void FlyoutForm::scrollStep(bool towardsStart) {
@@ -489,6 +593,101 @@ void FlyoutForm::jumpTo(bool start) {
     const double top = start ? 0 : -listReach();
     moveList(top);
     showArrowsFor(top);
+}
+
+// ---- Keys and the wheel
+
+void FlyoutForm::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Right:
+    case Qt::Key_Left:
+    case Qt::Key_Escape:
+        if (event->modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
+            break;
+        event->accept();
+        handlers::guarded(this, &FlyoutForm::Form_KeyDown)(event->key());
+        return;
+    default:
+        break;
+    }
+    Form::keyPressEvent(event);
+}
+
+void FlyoutForm::Form_KeyDown(int key) {
+    switch (key) {
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        if (items_.count == 0)
+            return;
+        const bool down = key == Qt::Key_Down;
+        int next;
+        if (hilited_ < 0) {
+            // From nothing, the first (or last) item wholly in view.
+            const double from = -listTop();
+            const double to = from + heightTwips(PictureMenuCont);
+            next = down ? int(std::ceil(from / ItemPitch)) : int(std::floor((to - ItemHeight) / ItemPitch));
+        } else {
+            next = hilited_ + (down ? 1 : -1);
+        }
+        next = std::clamp(next, 0, items_.count - 1);
+        scrollIntoView(next);
+        hilite(next);
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (hilited_ >= 0)
+            Label7_Click(hilited_);
+        return;
+    case Qt::Key_Right:
+        if (hilited_ >= 0)
+            openByKey(hilited_);
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Escape:
+        closeByKey(key);
+        return;
+    default:
+        return;
+    }
+}
+
+void FlyoutForm::wheelEvent(QWheelEvent* event) {
+    event->accept();
+    turnWheel(event->angleDelta().y());
+}
+
+bool FlyoutForm::eventFilter(QObject* watched, QEvent* event) {
+    // The wheel over any part of the list scrolls it, also when the event was sent to that part alone
+    // (Qt hands a wheel event that did not come from the device to no parent).
+    if (event->type() == QEvent::Wheel) {
+        event->accept();
+        handlers::guarded(this, &FlyoutForm::turnWheel)(static_cast<QWheelEvent*>(event)->angleDelta().y());
+        return true;
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void FlyoutForm::takeWheel(QWidget* part) {
+    part->installEventFilter(this);
+}
+
+void FlyoutForm::turnWheel(int angle) {
+    // One item per notch (120); a finer wheel adds up its turns to whole notches.
+    wheel_ += angle;
+    const int notches = wheel_ / 120;
+    wheel_ -= notches * 120;
+    if (notches == 0)
+        return;
+    const Scroll s = scrolled(listTop(), notches * ItemPitch, listReach());
+    if (s.top == listTop())
+        return;
+    moveList(s.top);
+    showArrowsFor(s.top);
 }
 
 // ---- Placement

@@ -5,9 +5,11 @@
 #include "windows/common/ControlArray.h"
 #include "windows/common/Form.h"
 
+#include <QPair>
+#include <QPixmap>
 #include <QPoint>
+#include <QSet>
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 namespace flyoutlayout {
@@ -62,6 +64,11 @@ public:
     virtual void PictureArrowUp_DblClick() {}
     virtual void PictureArrowDown_DblClick() {}
     virtual void Timer1_Timer() = 0;
+    // The keys: Up and Down move the highlight, scrolling it into view; Enter runs the highlighted
+    // item as its click does; Right opens a subcategory's second level; Left and Esc close a level.
+    virtual void Form_KeyDown(int key);
+    // The item highlighted, by the pointer or the keys; -1 for none.
+    int highlighted() const { return hilited_; }
 
     // The list's top in twips: 0 at the start, negative once scrolled down.
     double listTop() const;
@@ -73,23 +80,31 @@ public:
     bool listsSubCategories() const { return listsSubCategories_; }
     void setListsSubCategories(bool on) { listsSubCategories_ = on; }
 
-    // Laying out item i (element i of each array, made when missing): its text shows the first 25
-    // characters of the description, its icon 20 twips above the text, its arrow 40 below; a picture
-    // given replaces the icon's own. Each returns the element, nullptr if it cannot be made.
-    ClickLabel* layText(int index, const QString& description);
-    ClickLabel* layIcon(Icon kind, int index, const QPixmap& picture = QPixmap());
-    ClickLabel* laySubCatArrow(int index);
-    // A pass laid out count items; items left from an earlier, longer pass go out of sight.
-    void finishItems(int count);
-    int itemCount() const { return itemCount_; }
-    // The whole description of item i, as it was laid out.
+    // What the window lists: count items, item i with the description and the picture its source
+    // gives for i. Only the items in view have elements (element i of each array is item i): their
+    // text shows the first 25 characters of the description, their icon sits 20 twips above the text,
+    // their arrow 40 below; a picture given replaces the icon's own. Elements of items gone out of
+    // sight are reused for those coming into it, so a list costs what it shows, not what it holds.
+    struct Items {
+        int count = 0;
+        Icon icon = Icon::Accounts;
+        std::function<QString(int)> description;
+        std::function<QPixmap(int)> picture; // none: the icon's own picture
+        bool subCategoryArrows = false;
+    };
+    void setItems(Items items);
+    int itemCount() const { return items_.count; }
+    // The whole description of item i.
     QString itemDescription(int index) const;
     // Sizes the viewport, the list, the arrows, the strips and the window's height.
     void applySize(const flyoutlayout::Size& size);
     void setHeightTwips(double height);
     // The window's height as it was set, in twips (the pixels are rounded).
     double windowHeightTwips() const { return height_; }
+    // Every subcategory shows its arrow again; the second level of none is open.
     void showSubCatArrows();
+    // The second level of subcategory i is open: its arrow hides, every other shows.
+    void markOpenSubCategory(int index);
 
     // The window goes left of owner (a window on the screen), as tall as heightTwips, its bottom 500
     // twips above the bottom of the screen; then, once filled, its top lines up with the launcher's
@@ -130,16 +145,38 @@ protected:
     void moveList(double top);
     void showArrowsFor(double top);
     void resetHighlight();
+    // Highlights item i as the pointer over its text does.
+    void hilite(int index);
+    // What Left and Esc do; the first level closes with Esc only.
+    virtual void closeByKey(int key) = 0;
+    // What Right does on item i.
+    virtual void openByKey(int index) { Q_UNUSED(index); }
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void hoverRepeat();
     void paintArrow(ClickLabel* arrow, bool up);
+    // Gives the items in view their elements, reusing those of items that left it.
+    void showItemsInView();
+    void bindItem(int index);
+    void paintText(int index);
+    void scrollIntoView(int index);
+    // A turn of the wheel over the list, 120 a notch, positive towards the start.
+    void turnWheel(int angle);
+    void takeWheel(QWidget* part);
 
     bool listsSubCategories_ = false;
-    int itemCount_ = 0;
+    Items items_;
+    QPair<int, int> inView_{0, -1};
+    QSet<int> bound_; // items whose elements show them now
     double height_ = 0;
-    QStringList descriptions_;
     int hilited_ = -1;
+    bool hiliteBar_ = false;   // the highlighted text shows its bar (the pointer is not over an icon)
+    int openSubCategory_ = -1; // whose second level is open: its arrow stays hidden
+    int wheel_ = 0;            // a wheel's turn not yet worth a whole notch
     QList<QPair<Icon, int>> bordered_;
     QTimer* hover_;
     ClickLabel* hoverArrow_ = nullptr;

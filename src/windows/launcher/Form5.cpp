@@ -73,13 +73,39 @@ void Form5::PictureSubCatArrow_Click(int index) {
     // A click that comes right after a move over the list is taken as part of that move.
     if (now() <= Module1::FlyoutMoveTime + 200)
         return;
+    openSecondLevel(index);
+}
+
+void Form5::openByKey(int index) {
+    if (listsSubCategories())
+        openSecondLevel(index);
+}
+
+void Form5::closeByKey(int key) {
+    // Esc closes the open level: the second if it shows, else this one, back to the launcher.
+    if (key != Qt::Key_Escape)
+        return;
+    if (Form6* second = forms::find<Form6>()) {
+        second->closeByKey(key);
+        return;
+    }
+    // The key's handler runs on in this window after the unload.
+    const Hold hold(this);
+    const QPointer<QWidget> owner = launcher();
+    forms::unload<Form5>();
+    doEvents();
+    if (owner && owner->isVisible())
+        owner->activateWindow();
+}
+
+void Form5::openSecondLevel(int index) {
+    if (index < 0 || index >= itemCount())
+        return;
     const Hold hold(this);
     if (ClickLabel* arrow = PictureSubCatArrow[index])
         arrow->hide();
     doEvents();
-    for (int other : PictureSubCatArrow.indexes())
-        if (other != index && other < itemCount())
-            PictureSubCatArrow[other]->show();
+    markOpenSubCategory(index);
     // The subcategory named in full, also when its item shows only its first 25 characters.
     const QString subCategory = itemDescription(index);
     doEvents();

@@ -17,8 +17,12 @@ public:
     void PictureArrowUp_DblClick() override;
     void PictureArrowDown_DblClick() override;
     void Timer1_Timer() override;
+    // Opens the second level of subcategory i left of this one.
+    void openSecondLevel(int index);
 
 protected:
+    void openByKey(int index) override;
+    void closeByKey(int key) override;
     void Form_Load() override;
     void Form_Unload(bool& cancel) override;
 };

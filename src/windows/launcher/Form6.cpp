@@ -8,6 +8,7 @@
 #include "windows/launcher/FlyoutSource.h"
 #include "windows/launcher/Form5.h"
 
+#include <QPointer>
 #include <QTimer>
 
 using platform::doEvents;
@@ -64,6 +65,20 @@ void Form6::Label7_MouseMove(int index) {
         doEvents();
     }
     FlyoutForm::Label7_MouseMove(index);
+}
+
+void Form6::closeByKey(int key) {
+    Q_UNUSED(key);
+    // Back to the first level, where every subcategory shows its arrow again.
+    const Hold hold(this);
+    const QPointer<Form5> first = forms::find<Form5>();
+    forms::unload<Form6>();
+    doEvents();
+    if (first) {
+        first->showSubCatArrows();
+        first->activateWindow();
+        first->setFocus(Qt::ActiveWindowFocusReason);
+    }
 }
 
 void Form6::Timer1_Timer() {

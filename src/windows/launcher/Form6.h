@@ -15,6 +15,8 @@ public:
     void Label7_MouseMove(int index) override;
     void Timer1_Timer() override;
 
+    void closeByKey(int key) override;
+
 protected:
     void Form_Load() override;
     void Form_Unload(bool& cancel) override;

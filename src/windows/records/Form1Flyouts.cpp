@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 
 using namespace form1;
 using platform::doEvents;
@@ -84,24 +85,22 @@ void Form1::layFlyoutItems() {
     // Drawn icons sit on the flyout's grey strip.
     for (QLabel* p : {Pic, Picture1})
         setBackground(p, stripColour(flyout));
-    QList<QVariant> links;
     flyoutPictures_.clear();
+    // The flyout asks for the items it shows, while this window is there to answer.
+    const QPointer<Form1> self(this);
+    FlyoutForm::Items items;
+    items.count = records_->count();
+    items.icon = iconOf(category);
+    items.description = [self](int entry) { return self ? self->records_->entry(entry) : QString(); };
     if (category == Shortcuts)
-        skipping([&] { links = records_->column(QStringLiteral("Link")); });
-
-    const int count = records_->count();
-    for (int i = 0; i < count; ++i) {
-        if (category == Shortcuts)
-            flyout->layIcon(FlyoutForm::Icon::Shortcuts, i, pGetIcn1(links.value(i).toString()));
-        else
-            flyout->layIcon(iconOf(category), i);
-        flyout->layText(i, records_->entry(i));
-    }
-    flyout->finishItems(count);
-    flyoutPictures_.clear();
-    const QWidget* last = flyout->Label7[qMax(count - 1, 0)];
-    const double lastTop = last ? topTwips(last) : 0;
-    const double lastHeight = last ? heightTwips(last) : flyoutlayout::ItemHeight;
+        items.picture = [self](int entry) {
+            return self ? self->pGetIcn1(self->records_->text(entry, QStringLiteral("Link"))) : QPixmap();
+        };
+    const int count = items.count;
+    flyout->setItems(std::move(items));
+    // The last item's place, whether or not it is in view.
+    const double lastTop = flyoutlayout::itemTop(qMax(count - 1, 0));
+    const double lastHeight = flyoutlayout::ItemHeight;
     if (first) {
         Frm5LastTop = lastTop;
         Frm5LastHeight = lastHeight;
@@ -122,16 +121,14 @@ void Form1::laySubCategoryItems(const QStringList& names, const QString& categor
         flyout->showLogo();
         return;
     }
-    const FlyoutForm::Icon icon = category == Links ? FlyoutForm::Icon::LinkCateg : FlyoutForm::Icon::SCCateg;
-    for (int i = 0; i < names.size(); ++i) {
-        flyout->layText(i, names[i]);
-        flyout->layIcon(icon, i);
-        flyout->laySubCatArrow(i);
-    }
-    flyout->finishItems(int(names.size()));
-    const QWidget* last = flyout->Label7[int(names.size()) - 1];
-    Frm5LastTop = topTwips(last);
-    Frm5LastHeight = heightTwips(last);
+    FlyoutForm::Items items;
+    items.count = int(names.size());
+    items.icon = category == Links ? FlyoutForm::Icon::LinkCateg : FlyoutForm::Icon::SCCateg;
+    items.description = [names](int i) { return names.value(i); };
+    items.subCategoryArrows = true;
+    flyout->setItems(std::move(items));
+    Frm5LastTop = flyoutlayout::itemTop(int(names.size()) - 1);
+    Frm5LastHeight = flyoutlayout::ItemHeight;
     pSizeFrm5();
 }
 

@@ -37,6 +37,16 @@ QString RecordsList::entry(int entry) const {
     return set_->textAt(rows_[size_t(entry)], descriptionAt_);
 }
 
+QString RecordsList::text(int entry, const QString& column) const {
+    if (!set_ || entry < 0 || entry >= count())
+        return {};
+    const QList<data::Column>& columns = set_->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].name.compare(column, Qt::CaseInsensitive) == 0)
+            return set_->textAt(rows_[size_t(entry)], i);
+    return {};
+}
+
 int RecordsList::idAt(int entry) const {
     return entry >= 0 && entry < int(ids_.size()) ? ids_[entry] : 0;
 }

@@ -72,6 +72,9 @@ public:
     // stays shown while the set still holds it, otherwise none is.
     void refill();
 
+    // The text of one column of an entry's record, read without moving the set; empty for an entry
+    // the list lacks, a column the set lacks or a Null.
+    QString text(int entry, const QString& column) const;
     // The values of one column, one per entry, in list order; the record shown stays current.
     QList<QVariant> column(const QString& name);
 
