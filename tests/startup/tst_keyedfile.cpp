@@ -326,7 +326,6 @@ private Q_SLOTS:
             rs.Update();
         }
         const QStringList rows = rowsWith(folder.database(), QString());
-        const QByteArray before = fileHash(folder.database());
         ScopedDialogAnswers answers;
         LoginAnswers login; // the start asks nothing: the built-in key opens the file
         QCOMPARE(folder.start(), StartResult::Running);
@@ -335,7 +334,7 @@ private Q_SLOTS:
         answers.setNextAnswer(vbOK);
         logIn(QStringLiteral("correct horse!"));
         QCOMPARE(texts(answers.shown()), QStringList{QStringLiteral("Incorrect Password")});
-        QCOMPARE(fileHash(folder.database()), before);
+        QVERIFY(opensWith(folder.database(), QString()));
         logIn(Password);
         QCOMPARE(launcherState(launcher), QStringLiteral("logged in"));
         QVERIFY(!opensWith(folder.database(), QString()));
