@@ -3,6 +3,7 @@
 #include "app/Module1.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
+#include "data/KeyRing.h"
 #include "data/Recordset.h"
 #include "windows/common/Clipboard.h"
 #include "windows/common/Forms.h"
@@ -105,6 +106,9 @@ bool Locker::lockNow(Trigger why) {
 }
 
 bool Locker::masterPasswordSet() const {
+    // A keyed file has one, even with its key wiped.
+    if (data::KeyRing::find(Module1::DbPassword))
+        return true;
     const QString Options2 = QStringLiteral("Options2");
     try {
         // The launcher's settings row is the one every password change goes through.

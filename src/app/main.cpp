@@ -3,6 +3,7 @@
 #include "app/Application.h"
 #include "app/DisplayPlatform.h"
 #include "app/Locker.h"
+#include "data/KeyRing.h"
 #include "platform/RunningCopy.h"
 #include "windows/common/Forms.h"
 #include "windows/login/Form2.h"
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     started = true;
     // Locks by itself after the idle time and on the desktop's lock and sleep.
     Locker locker;
+    locker.setKeyWiper([] { data::KeyRing::current().forget(); });
     locker.readIdleSetting();
     locker.watchDesktop();
     Form2* login = forms::get<Form2>();

@@ -142,6 +142,14 @@ void Form2::showLauncher() {
     // After a lock the launcher comes back only with the password: the Login path loads it logged out
     // and asks.
     if (LockHooks::locked()) {
+        if (keyNeeded()) {
+            // The key went with the lock: nothing can read the file before the password is typed.
+            Label1->setText(LoginPrompt);
+            TextPwd->clear();
+            show();
+            activateWindow();
+            return;
+        }
         try {
             mLog_Click();
         } catch (const data::DbError& e) {
@@ -250,9 +258,11 @@ void Form2::CmdOK_Click() {
     const QString mode = Label1->text();
     if (mode != LoginPrompt && mode != NewPasswordPrompt)
         return;
+    bool keyDerived = false;
     if (mode == LoginPrompt && keyNeeded()) {
         if (TextPwd->text().isEmpty())
             return;
+        keyDerived = true;
         try {
             if (!unlockWith(TextPwd->text())) {
                 MsgBox(QStringLiteral("Incorrect Password"));
@@ -296,7 +306,8 @@ void Form2::CmdOK_Click() {
                 return;
             rs.MoveFirst();
             const QVariant stored = rs.Fields(Options2).Value();
-            if (stored.isNull() || !hash::matches(TextPwd->text(), stored.toString())) {
+            // A key derived from the password that opened the file has proved it already.
+            if (!keyDerived && (stored.isNull() || !hash::matches(TextPwd->text(), stored.toString()))) {
                 MsgBox(QStringLiteral("Incorrect Password"));
                 TextPwd->clear();
                 TextPwd->setFocus();
