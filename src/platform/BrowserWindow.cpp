@@ -13,12 +13,14 @@ BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetI
     : pipe_(std::move(pipe)), targetId_(std::move(targetId)), sessionId_(std::move(sessionId)) {
     connect(pipe_.get(), &DevToolsPipe::closed, this, [this] { closed_ = true; });
     connect(pipe_.get(), &DevToolsPipe::browserEvent, this,
-            [this](const QString& method, const QJsonObject& params, const QString&) {
+            [this](const QString& method, const QJsonObject& params, const QString& session) {
                 if ((method == QLatin1String("Target.detachedFromTarget") &&
                      params.value(QStringLiteral("sessionId")).toString() == sessionId_) ||
                     (method == QLatin1String("Target.targetDestroyed") &&
                      params.value(QStringLiteral("targetId")).toString() == targetId_))
                     closed_ = true;
+                else if (method == QLatin1String("Page.loadEventFired") && session == sessionId_)
+                    emit loaded();
             });
 }
 
@@ -153,6 +155,36 @@ bool BrowserWindow::keepDocument(QString* error) {
     }
     *error = QStringLiteral("The page has no document.");
     return false;
+}
+
+bool BrowserWindow::showsKeptDocument(QString* error) {
+    error->clear();
+    const QString shown = currentLoaderId(error);
+    return error->isEmpty() && shown == documentLoaderId_;
+}
+
+QString BrowserWindow::documentUrl(QString* error) {
+    return callOnDocument(
+               QStringLiteral("function() { return Object.getOwnPropertyDescriptor(Document.prototype, "
+                              "'URL').get.call(this); }"),
+               {}, error)
+        .toString();
+}
+
+bool BrowserWindow::pressEnter(QString* error) {
+    for (const char* type : {"keyDown", "keyUp"}) {
+        QJsonObject key{{QStringLiteral("type"), QString::fromLatin1(type)},
+                        {QStringLiteral("key"), QStringLiteral("Enter")},
+                        {QStringLiteral("code"), QStringLiteral("Enter")},
+                        {QStringLiteral("windowsVirtualKeyCode"), 13},
+                        {QStringLiteral("nativeVirtualKeyCode"), 13}};
+        if (qstrcmp(type, "keyDown") == 0)
+            key.insert(QStringLiteral("text"), QStringLiteral("\r"));
+        call(QStringLiteral("Input.dispatchKeyEvent"), key, error);
+        if (!error->isEmpty())
+            return false;
+    }
+    return true;
 }
 
 QString BrowserWindow::readyState(QString* error) {

@@ -3,17 +3,20 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "platform/LoginForms.h"
 #include "windows/common/ClickLabel.h"
 #include "windows/common/ControlArray.h"
 #include "windows/common/Form.h"
 #include "windows/launcher/FlyoutSource.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QMargins>
 #include <QPixmap>
 #include <QRect>
+#include <QUrl>
 #include <memory>
 
 namespace platform {
@@ -242,4 +245,14 @@ private:
     // Goes up with each Go on an account: a wait or fill of an older one gives way to it.
     int loginRun_ = 0;
     bool filling_ = false;
+    // Where the watched login stands: the step looked for, since when, and the sites it may go to.
+    struct LoginWatch {
+        platform::loginforms::Want want = platform::loginforms::Want::Login;
+        QElapsedTimer stepSince;     // the step began
+        QElapsedTimer completeSince; // its document was first seen complete without a login
+        QUrl link;
+        QString agreedSite;
+    } loginWatch_;
+    void loginDone();
+    bool loginSiteAgreed(const QString& pageUrl);
 };

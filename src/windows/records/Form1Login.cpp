@@ -6,6 +6,7 @@
 #include "platform/BrowserWindow.h"
 #include "platform/DoEvents.h"
 #include "platform/LoginForms.h"
+#include "platform/LoginSite.h"
 #include "platform/Shell.h"
 #include "windows/common/Forms.h"
 #include "windows/common/Guarded.h"
@@ -168,19 +169,93 @@ void Form1::ImageLogin_Click() {
         fail();
         return;
     }
+    loginWatch_ = LoginWatch();
+    loginWatch_.link = QUrl::fromUserInput(link.trimmed());
+    loginWatch_.stepSince.start();
     Timer1->start();
+    // The fill starts as soon as the watched document completes, without waiting for the next tick;
+    // the timer stays the fallback for a load event missed.
+    connect(window.get(), &platform::BrowserWindow::loaded, this,
+            handlers::guarded(this, &Form1::Timer1_Timer), Qt::QueuedConnection);
+    QTimer::singleShot(0, this, handlers::guarded(this, &Form1::Timer1_Timer));
 }
 
 // ---- The fill
 
+namespace {
+
+const QString NoLoginForm = QStringLiteral("No login form found on the page.");
+constexpr qint64 LateFormMs = 10000;
+constexpr qint64 NextStepMs = 20000;
+constexpr qint64 EnabledSubmitMs = 3000;
+
+QString refusedValue(const QString& box) {
+    return QStringLiteral("The page did not take the value for its box \"%1\".").arg(box);
+}
+
+} // namespace
+
+void Form1::loginDone() {
+    filling_ = false;
+    Timer1->stop();
+    // The browser stays on the page; this window's work is done.
+    forms::unload<Form1>();
+}
+
+// False when the login is not to be filled on the page shown: the user said no (the window's work is
+// done), or an encrypted link ended on a page without encryption (shown as a failure).
+bool Form1::loginSiteAgreed(const QString& pageUrl) {
+    const QUrl page(pageUrl);
+    const QUrl& link = loginWatch_.link;
+    if (link.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        page.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        filling_ = false;
+        Timer1->stop();
+        MsgBox(QStringLiteral("The login page %1 is not encrypted, though the link is (https). Nothing was "
+                              "filled in.")
+                   .arg(page.host()));
+        return false;
+    }
+    const QString site = platform::loginsite::siteOf(page);
+    if (site == platform::loginsite::siteOf(link) || site == loginWatch_.agreedSite)
+        return true;
+    const int run = loginRun_;
+    const QPointer<Form1> self(this);
+    const int answer = MsgBox(QStringLiteral("The login is now on %1, not on %2. Fill in your login there?")
+                                  .arg(page.host(), link.host()),
+                              vbYesNo + vbQuestion + vbDefaultButton2);
+    if (!self || forms::find<Form1>() != self || loginRun_ != run || !Timer1->isActive())
+        return false;
+    if (answer == vbYes) {
+        loginWatch_.agreedSite = site;
+        return true;
+    }
+    loginDone();
+    return false;
+}
+
 void Form1::Timer1_Timer() {
+    using namespace platform::loginforms;
     const std::shared_ptr<platform::BrowserWindow> window = pIEapp;
-    if (!window || filling_)
+    if (!window || filling_ || !Timer1->isActive())
         return;
     QString error;
-    const QString state = window->readyState(&error);
-    if (error.isEmpty() && state != QLatin1String("complete"))
+    // A redirect, or the next step of a login, shows a new document in the window: that one is watched.
+    if (!window->showsKeptDocument(&error) && error.isEmpty())
+        window->keepDocument(&error);
+    QString state;
+    if (error.isEmpty())
+        state = window->readyState(&error);
+    const Want want = loginWatch_.want;
+    // A second step that never shows is given up; the first page is watched for as long as it loads.
+    const auto stepOver = [&] {
+        return want != Want::Login && loginWatch_.stepSince.elapsed() >= NextStepMs;
+    };
+    if (error.isEmpty() && state != QLatin1String("complete")) {
+        if (stepOver())
+            loginDone();
         return;
+    }
 
     filling_ = true;
     const int run = loginRun_;
@@ -205,29 +280,65 @@ void Form1::Timer1_Timer() {
     doEvents();
     if (abandoned())
         return;
-    platform::Sleep(100);
-    platform::loginforms::Filled filled;
-    if (!platform::loginforms::fill(*window, TextUserID->text(), TextPwd->text(), &filled, &error)) {
+    Found found;
+    if (!find(*window, want, &found, &error)) {
         fail(error);
+        return;
+    }
+    if (found.kind == Kind::None) {
+        filling_ = false;
+        // Forms drawn after the load are looked for at each tick for a while.
+        if (want != Want::Login) {
+            if (stepOver())
+                loginDone();
+        } else if (!loginWatch_.completeSince.isValid()) {
+            loginWatch_.completeSince.start();
+        } else if (loginWatch_.completeSince.elapsed() >= LateFormMs) {
+            fail(NoLoginForm);
+        }
+        return;
+    }
+    if (!loginSiteAgreed(found.url))
+        return;
+    if (!fill(*window, want, TextUserID->text(), TextPwd->text(), QString(), &found, &error)) {
+        fail(error);
+        return;
+    }
+    if (!found.refused.isEmpty()) {
+        fail(refusedValue(found.refused));
         return;
     }
     doEvents();
     if (abandoned())
         return;
     if (CheckSubmit->isChecked()) {
-        int submitted = 0;
-        if (!platform::loginforms::submit(*window, &submitted, &error)) {
-            fail(CannotAutoSubmit + error);
-            return;
+        // A page may enable its button only once its scripts have seen the values.
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            Sent sent = Sent::Clicked;
+            if (!submit(*window, want, &sent, &error)) {
+                fail(CannotAutoSubmit + error);
+                return;
+            }
+            if (sent != Sent::Disabled || waited.elapsed() >= EnabledSubmitMs)
+                break;
+            waitForEvents();
+            if (abandoned())
+                return;
         }
     }
     doEvents();
     if (abandoned())
         return;
-    filling_ = false;
-    Timer1->stop();
-    // The browser stays on the page; this window's work is done.
-    forms::unload<Form1>();
+    if (found.kind == Kind::Identifier) {
+        // The password comes in a next step, in this document redrawn or the next one.
+        loginWatch_.want = Want::Password;
+        loginWatch_.stepSince.start();
+        filling_ = false;
+        return;
+    }
+    loginDone();
 }
 
 // ---- Open Link and Explore
