@@ -126,24 +126,28 @@ private Q_SLOTS:
         QTest::addColumn<bool>("autoSubmit");
         QTest::addColumn<loginpages::Posts>("posts");
         QTest::addColumn<Fields>("inputs"); // what the page's inputs hold afterwards, when it stays
+        QTest::addColumn<QString>("notes");
         for (const loginpages::LoginPage& p : loginpages::loginPages())
             if (p.kind != platform::loginforms::Kind::None)
-                QTest::newRow(p.name) << loginpages::served(p, server) << true << p.posts << p.inputs;
-        QTest::newRow("auto submit off")
-            << page(LoginForm) << false << loginpages::Posts() << Fields{{"user", "u1"}, {"pass", "p1"}};
+                QTest::newRow(p.name) << loginpages::served(p, server) << true << p.posts << p.inputs
+                                      << QString::fromUtf8(p.notes);
+        QTest::newRow("auto submit off") << page(LoginForm) << false << loginpages::Posts()
+                                         << Fields{{"user", "u1"}, {"pass", "p1"}} << QString();
     }
     void formsOfThePage() {
         QFETCH(QByteArray, html);
         QFETCH(bool, autoSubmit);
         QFETCH(loginpages::Posts, posts);
         QFETCH(Fields, inputs);
+        QFETCH(QString, notes);
         ProgramFolder folder;
         ScopedDialogAnswers answers;
         const QByteArray path = "/forms/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
         server.page(path, html);
-        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QString::fromLatin1(path)),
-                                      QStringLiteral("u1"), QStringLiteral("p1"))},
-                             QStringLiteral("Site"));
+        Note note = account(QStringLiteral("Site"), server.url(QString::fromLatin1(path)),
+                            QStringLiteral("u1"), QStringLiteral("p1"));
+        note.note = notes;
+        Form1* form = openOn({note}, QStringLiteral("Site"));
         user::setAutoSubmit(form, autoSubmit);
         const qsizetype before = server.posts().size();
         user::click(form->ImageLogin);
@@ -154,7 +158,7 @@ private Q_SLOTS:
             loginpages::Posts out;
             const QList<LocalHttpServer::Request> all = server.posts();
             for (qsizetype i = before; i < all.size(); ++i)
-                out.append({all[i].path, all[i].fields()});
+                out.append({all[i].path, loginpages::withCodeStandIn(all[i].fields())});
             return out;
         };
         QTRY_VERIFY_WITH_TIMEOUT(received().size() >= posts.size(), 10000);

@@ -4,10 +4,12 @@
 
 #include "platform/BrowserWindow.h"
 #include "platform/LoginForms.h"
+#include "platform/Totp.h"
 #include "support/LocalHttpServer.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
 #include <QList>
@@ -42,6 +44,19 @@ inline void serveStepPages(LocalHttpServer& server) {
     server.page("/id-step", page(R"(<form action="/pw-step" method="post">
         <input type="password" name="password" autocomplete="current-password">
         <button type="submit">Sign in</button></form>)"));
+    server.page("/id-step2", page(R"(<form action="/pw-step2" method="post">
+        <input type="password" name="password"><button type="submit">Next</button></form>)"));
+    // The code's boxes have no names: the page's script joins them into one field.
+    server.page("/pw-step2", page(R"(<form action="/otp-step" method="post" id="f"><div class="digits">
+        <input type="text" inputmode="numeric" maxlength="1"><input type="text" inputmode="numeric" maxlength="1">
+        <input type="text" inputmode="numeric" maxlength="1"><input type="text" inputmode="numeric" maxlength="1">
+        <input type="text" inputmode="numeric" maxlength="1"><input type="text" inputmode="numeric" maxlength="1">
+        </div><input type="hidden" name="otp"><button type="submit">Verify</button></form><script>
+        document.getElementById('f').addEventListener('submit', () => {
+            document.querySelector('[name=otp]').value =
+                Array.from(document.querySelectorAll('.digits input'), e => e.value).join('');
+        });
+        </script>)"));
     // Every box this page's login holds tells the server at once: it must never get a value.
     server.page("/frame-login", page(LoginForm + R"(<script>
         for (const e of document.querySelectorAll('input'))
@@ -49,7 +64,32 @@ inline void serveStepPages(LocalHttpServer& server) {
         </script>)"));
 }
 
-// The fill runs with user ID "u1" and password "p1", then the submit.
+// The notes of the account whose login ends with a one-time code, and the stand-in for that code in
+// what a page must send.
+inline const QByteArray CodeNotes = "Recovery codes are in the drawer.\n"
+                                    "otpauth://totp/Example:u1?secret=JBSWY3DPEHPK3PXP&issuer=Example\n";
+inline const QString CodeValue = QStringLiteral("{code}");
+
+// True when value is the code of CodeNotes now or in the period just ended (a login that straddles
+// the change of code).
+inline bool isCurrentCode(const QString& value) {
+    const std::optional<platform::totp::Secret> secret =
+        platform::totp::fromNotes(QString::fromUtf8(CodeNotes));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return secret && !value.isEmpty() &&
+           (value == platform::totp::code(*secret, now) ||
+            value == platform::totp::code(*secret, now - secret->period));
+}
+
+// Fields with a current code put back to its stand-in, so they compare with a table row.
+inline Fields withCodeStandIn(Fields fields) {
+    for (auto& field : fields)
+        if (isCurrentCode(field.second))
+            field.second = CodeValue;
+    return fields;
+}
+
+// The fill runs with user ID "u1" and password "p1" (and the code of CodeNotes), then the submit.
 struct LoginPage {
     const char* name;
     QByteArray html;                 // the body; "{other}" stands for the server under another origin
@@ -180,6 +220,15 @@ inline QList<LoginPage> loginPages() {
          Kind::Identifier,
          {{"/id-step", {{"identifier", "u1"}, {"q", ""}}}, {"/pw-step", {{"password", "p1"}}}},
          {}},
+        {"identifier, password, then six one-digit boxes",
+         R"(<form action="/id-step2" method="post"><input type="text" name="username">
+            <button type="submit">Continue</button></form>)",
+         Kind::Identifier,
+         {{"/id-step2", {{"username", "u1"}}},
+          {"/pw-step2", {{"password", "p1"}}},
+          {"/otp-step", {{"otp", CodeValue}}}},
+         {},
+         CodeNotes},
         {"login form without a way to send it",
          R"(<form action="/session" method="post"><input type="text" name="user">
             <input type="password" name="pass"><button type="button">Log in</button></form>)",

@@ -4,6 +4,7 @@
 #include "data/Connection.h"
 #include "data/Recordset.h"
 #include "platform/LoginForms.h"
+#include "platform/Totp.h"
 #include "windows/common/ClickLabel.h"
 #include "windows/common/ControlArray.h"
 #include "windows/common/Form.h"
@@ -252,6 +253,7 @@ private:
         QElapsedTimer completeSince; // its document was first seen complete without a login
         QUrl link;
         QString agreedSite;
+        std::optional<platform::totp::Secret> codeSecret; // from the record's notes
     } loginWatch_;
     void loginDone();
     bool loginSiteAgreed(const QString& pageUrl);

@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
 #include <QEventLoop>
@@ -127,6 +128,14 @@ void Form1::ImageLogin_Click() {
     if (boxesEdited_)
         PSaveAcctFlds();
     const QString link = TextLink->text();
+    // A one-time-code secret rides in the record's notes; the box may show only their start.
+    QString notesAtGo = TextNotes->toPlainText();
+    try {
+        if (records_->makeShownCurrent())
+            notesAtGo = rsAccounts()->Fields(QStringLiteral("Note")).Value().toString();
+    } catch (const data::DbError&) {
+        // The box's text is what there is.
+    }
     // Only the page of the latest Go is filled: the one watched so far is given up.
     Timer1->stop();
     const int run = ++loginRun_;
@@ -171,6 +180,7 @@ void Form1::ImageLogin_Click() {
     }
     loginWatch_ = LoginWatch();
     loginWatch_.link = QUrl::fromUserInput(link.trimmed());
+    loginWatch_.codeSecret = platform::totp::fromNotes(notesAtGo);
     loginWatch_.stepSince.start();
     Timer1->start();
     // The fill starts as soon as the watched document completes, without waiting for the next tick;
@@ -298,9 +308,15 @@ void Form1::Timer1_Timer() {
         }
         return;
     }
-    if (!loginSiteAgreed(found.url))
+    if (!loginSiteAgreed(found.url)) {
+        if (self)
+            filling_ = false;
         return;
-    if (!fill(*window, want, TextUserID->text(), TextPwd->text(), QString(), &found, &error)) {
+    }
+    QString code;
+    if (want == Want::Code && loginWatch_.codeSecret)
+        code = platform::totp::code(*loginWatch_.codeSecret, QDateTime::currentSecsSinceEpoch());
+    if (!fill(*window, want, TextUserID->text(), TextPwd->text(), code, &found, &error)) {
         fail(error);
         return;
     }
@@ -331,9 +347,10 @@ void Form1::Timer1_Timer() {
     doEvents();
     if (abandoned())
         return;
-    if (found.kind == Kind::Identifier) {
-        // The password comes in a next step, in this document redrawn or the next one.
-        loginWatch_.want = Want::Password;
+    // The password comes in a next step after an identifier, in this document redrawn or the next one;
+    // a one-time code after the password, where the record has its secret.
+    if (found.kind == Kind::Identifier || (found.kind != Kind::Code && loginWatch_.codeSecret)) {
+        loginWatch_.want = found.kind == Kind::Identifier ? Want::Password : Want::Code;
         loginWatch_.stepSince.start();
         filling_ = false;
         return;
