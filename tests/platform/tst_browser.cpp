@@ -167,14 +167,13 @@ private slots:
     // A box whose page turns what it is given into something else is reported by its name.
     void aBoxThatRefusesItsValue() {
         using namespace platform::loginforms;
-        server.page("/refusing", loginpages::page(R"(<form action="/session" method="post">
+        server.page("/refusing", loginpages::page(R"html(<form action="/session" method="post">
             <input type="text" name="user" oninput="this.value = this.value.toUpperCase()">
-            <input type="password" name="pass"><button>Log in</button></form>)"));
+            <input type="password" name="pass"><button>Log in</button></form>)html"));
         auto window = openPage(QStringLiteral("/refusing"));
         QVERIFY(window);
         QString error;
-        QVERIFY(waitFor([&] {
-            return window->readyState(&error) == QLatin1String("complete"); }));
+        QVERIFY(waitFor([&] { return window->readyState(&error) == QLatin1String("complete"); }));
         Found found;
         QVERIFY2(fill(*window, Want::Login, QStringLiteral("u1"), QStringLiteral("p1"), {}, &found, &error),
                  qPrintable(error));

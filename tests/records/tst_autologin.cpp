@@ -293,7 +293,11 @@ private Q_SLOTS:
     void aSecondGoReplacesTheWatchedPage() {
         ProgramFolder folder;
         ScopedDialogAnswers answers;
-        server.page("/first", page(QByteArray(LoginForm).replace("/session", "/first-session")));
+        // The first page stays short of complete while its picture comes, so the second Go finds it
+        // still watched.
+        server.page("/first", page(QByteArray(LoginForm).replace("/session", "/first-session") +
+                                   R"(<img src="/first-picture.png" alt="">)"));
+        server.delay("/first-picture.png", 3000);
         server.page("/second", page(QByteArray(LoginForm).replace("/session", "/second-session")));
         server.delay("/second", 1500);
         Form1* form = openOn({account(QStringLiteral("First"), server.url(QStringLiteral("/first")),

@@ -96,7 +96,13 @@ struct LoginPage {
     platform::loginforms::Kind kind; // what a look at the complete page finds (first step)
     Posts posts;                     // what the server receives, all steps
     Fields inputs;                   // what the page's boxes hold at the end, where the page stays
+    QByteArray notes = {};           // the account's notes
 };
+
+// One field.
+inline Fields field(const QString& name, const QString& value) {
+    return Fields{{name, value}};
+}
 
 inline QList<LoginPage> loginPages() {
     using platform::loginforms::Kind;
@@ -142,7 +148,7 @@ inline QList<LoginPage> loginPages() {
          Kind::None,
          {},
          {{"mail", ""}, {"a", ""}, {"b", ""}, {"h", "x"}}},
-        {"no password anywhere", SearchForm, Kind::None, {}, {{"q", ""}}},
+        {"no password anywhere", SearchForm, Kind::None, {}, field("q", "")},
         // The page's script keeps its own copy of what was typed and enables its button a moment later.
         {"script-kept state",
          R"(<form id="f"><input type="text" name="user" autocomplete="username"><input type="password" name="pass">
@@ -166,7 +172,7 @@ inline QList<LoginPage> loginPages() {
                 constructor() {
                     super();
                     this.attachShadow({mode: 'open'}).innerHTML = '<form action="/session" method="post">'
-                        + '<input type="email" name="user"><input type="password" name="pass"><button>Log in</button></form>';
+                        + '<input type="text" name="user" autocomplete="username"><input type="password" name="pass"><button>Log in</button></form>';
                 }
             });
             </script>)",
@@ -215,18 +221,18 @@ inline QList<LoginPage> loginPages() {
          {{"/api/session", {{"login", "u1"}, {"pw", "p1"}}}},
          {{"login", "u1"}, {"pw", "p1"}}},
         {"identifier first, then a password page",
-         R"(<form action="/id-step" method="post"><input type="email" name="identifier" autocomplete="username">
+         R"(<form action="/id-step" method="post"><input type="text" name="identifier" autocomplete="username">
             <input type="search" name="q" placeholder="Search the help"><button type="submit">Next</button></form>)",
          Kind::Identifier,
-         {{"/id-step", {{"identifier", "u1"}, {"q", ""}}}, {"/pw-step", {{"password", "p1"}}}},
+         {{"/id-step", {{"identifier", "u1"}, {"q", ""}}}, {"/pw-step", field("password", "p1")}},
          {}},
         {"identifier, password, then six one-digit boxes",
          R"(<form action="/id-step2" method="post"><input type="text" name="username">
             <button type="submit">Continue</button></form>)",
          Kind::Identifier,
-         {{"/id-step2", {{"username", "u1"}}},
-          {"/pw-step2", {{"password", "p1"}}},
-          {"/otp-step", {{"otp", CodeValue}}}},
+         {{"/id-step2", field("username", "u1")},
+          {"/pw-step2", field("password", "p1")},
+          {"/otp-step", field("otp", CodeValue)}},
          {},
          CodeNotes},
         {"login form without a way to send it",

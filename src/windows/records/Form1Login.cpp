@@ -25,6 +25,7 @@
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -252,7 +253,7 @@ void Form1::Timer1_Timer() {
     QString error;
     // A redirect, or the next step of a login, shows a new document in the window: that one is watched.
     if (!window->showsKeptDocument(&error) && error.isEmpty())
-        window->keepDocument(&error);
+        static_cast<void>(window->keepDocument(&error)); // its error is looked at below
     QString state;
     if (error.isEmpty())
         state = window->readyState(&error);
@@ -291,7 +292,7 @@ void Form1::Timer1_Timer() {
     if (abandoned())
         return;
     Found found;
-    if (!find(*window, want, &found, &error)) {
+    if (!platform::loginforms::find(*window, want, &found, &error)) {
         fail(error);
         return;
     }
@@ -316,7 +317,8 @@ void Form1::Timer1_Timer() {
     QString code;
     if (want == Want::Code && loginWatch_.codeSecret)
         code = platform::totp::code(*loginWatch_.codeSecret, QDateTime::currentSecsSinceEpoch());
-    if (!fill(*window, want, TextUserID->text(), TextPwd->text(), code, &found, &error)) {
+    if (!platform::loginforms::fill(*window, want, TextUserID->text(), TextPwd->text(), code, &found,
+                                    &error)) {
         fail(error);
         return;
     }
@@ -333,7 +335,7 @@ void Form1::Timer1_Timer() {
         waited.start();
         for (;;) {
             Sent sent = Sent::Clicked;
-            if (!submit(*window, want, &sent, &error)) {
+            if (!platform::loginforms::submit(*window, want, &sent, &error)) {
                 fail(CannotAutoSubmit + error);
                 return;
             }
