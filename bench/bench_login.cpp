@@ -64,7 +64,7 @@ const QByteArray ScriptPage = R"(<html><body><form id="f"><input type="text" nam
     f.addEventListener('submit', e => { e.preventDefault(); fetch('/api/session', {method: 'POST', body: new URLSearchParams(state)}); });
     </script></body></html>)";
 const QByteArray IdentifierPage = R"(<html><body><form action="/id-step" method="post">
-    <input type="email" name="identifier" autocomplete="username"><button type="submit">Next</button></form></body></html>)";
+    <input type="text" name="identifier" autocomplete="username"><button type="submit">Next</button></form></body></html>)";
 const QByteArray PasswordPage = R"(<html><body><form action="/pw-step" method="post">
     <input type="password" name="password" autocomplete="current-password"><button type="submit">Sign in</button>
     </form></body></html>)";
@@ -141,17 +141,18 @@ void ourCompletePage(platform::BrowserWindow& window, const QString& path) {
             fail(QStringLiteral("ready state"), error);
 }
 
-// What the fill of Timer1 does once the document is complete: look, fill, send (again while the
-// page keeps its button disabled).
+// What the fill of Timer1 does once the document is complete: look, fill and send in one go (again
+// while the page keeps its button disabled).
 void ourFillAndSubmit(platform::BrowserWindow& window,
                       platform::loginforms::Want want = platform::loginforms::Want::Login) {
     using namespace platform::loginforms;
     QString error;
     Found found;
-    if (!find(window, want, &found, &error) || found.kind == Kind::None ||
-        !fill(window, want, User, Password, {}, &found, &error) || !found.refused.isEmpty())
+    Sent sent = Sent::NotSent;
+    if (!fill(window, want, {User, Password, {}}, originOf(QUrl(server->url(QString()))), true, &found, &sent,
+              &error) ||
+        found.kind == Kind::None || !found.refused.isEmpty())
         fail(QStringLiteral("fill"), error + found.refused);
-    Sent sent = Sent::Disabled;
     while (sent == Sent::Disabled)
         if (!submit(window, want, &sent, &error))
             fail(QStringLiteral("submit"), error);

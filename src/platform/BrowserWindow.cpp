@@ -202,14 +202,12 @@ QJsonValue BrowserWindow::callOnDocument(const QString& function, const QJsonArr
         *error = QStringLiteral("No page has been loaded.");
         return {};
     }
-    // The document kept must still be the one shown: a later page is never filled in its place.
-    const QString shown = currentLoaderId(error);
-    if (!error->isEmpty())
+    if (!checkOpen(error))
         return {};
-    if (shown != documentLoaderId_) {
-        *error = AnotherPage;
-        return {};
-    }
+    // The document kept must still be the one shown. The function only ever runs on the kept document,
+    // never on a later page; the question which one is shown goes out first and its answer is read
+    // after, so the check costs no extra round trip.
+    const int frames = pipe_->send(QStringLiteral("Page.getFrameTree"), {}, sessionId_);
     QJsonArray wrapped;
     for (const QJsonValue& argument : arguments)
         wrapped.append(QJsonObject{{QStringLiteral("value"), argument}});
@@ -219,11 +217,25 @@ QJsonValue BrowserWindow::callOnDocument(const QString& function, const QJsonArr
                                      {QStringLiteral("arguments"), wrapped},
                                      {QStringLiteral("returnByValue"), true}},
                                     error);
+    QJsonObject tree;
+    const bool answered = pipe_->takeAnswer(frames, &tree);
+    const QString shown = tree.value(QStringLiteral("result"))
+                              .toObject()
+                              .value(QStringLiteral("frameTree"))
+                              .toObject()
+                              .value(QStringLiteral("frame"))
+                              .toObject()
+                              .value(QStringLiteral("loaderId"))
+                              .toString();
     if (!error->isEmpty()) {
         // The page went away between the check above and the call: its objects went with it.
         if (isOpen() && (error->startsWith(QLatin1String("Cannot find context")) ||
                          error->startsWith(QLatin1String("Could not find object"))))
             *error = AnotherPage;
+        return {};
+    }
+    if (!answered || shown != documentLoaderId_) {
+        *error = isOpen() ? AnotherPage : QStringLiteral("The browser window was closed.");
         return {};
     }
     const QJsonObject exception = result.value(QStringLiteral("exceptionDetails")).toObject();

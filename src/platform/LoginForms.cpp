@@ -11,9 +11,10 @@ namespace {
 // One page function for looking, filling and sending, so the three agree on what the login is.
 // The page's own properties are read through the prototypes: a named element (<form name="forms">,
 // <input name="elements">, <input name="submit">) becomes a property that would hide them.
-const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, code) {
+const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, code, origin, send) {
     const own = (proto, name) => Object.getOwnPropertyDescriptor(proto, name);
     const get = (proto, name, o) => own(proto, name).get.call(o);
+    if (get(Document.prototype, 'readyState', this) !== 'complete') return { kind: '', loading: true };
     const In = HTMLInputElement.prototype;
     const attr = (e, n) => Element.prototype.getAttribute.call(e, n) || '';
     const all = (root, sel) => Array.from((root.nodeType === 9 ? Document.prototype
@@ -127,20 +128,10 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
     // The site check looks at the top document: a frame we may read is of the same origin.
     const result = { kind: found.kind, url: get(Document.prototype, 'URL', this) };
 
-    if (act === 'fill') {
-        for (let i = 0; i < found.fields.length; ++i) {
-            const e = found.fields[i], v = found.values[i], w = view(e);
-            HTMLElement.prototype.focus.call(e);
-            own(In, 'value').set.call(e, v);
-            e.dispatchEvent(new w.InputEvent('input', { bubbles: true, composed: true, inputType: 'insertText', data: v }));
-            e.dispatchEvent(new w.Event('change', { bubbles: true }));
-            // What a one-line box keeps of a value: no line breaks, and no blanks around an e-mail address.
-            let expected = v.replace(/[\r\n]/g, '');
-            if (typeOf(e) === 'email') expected = expected.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, '');
-            if (get(In, 'value', e) !== expected && !result.refused)
-                result.refused = attr(e, 'name') || attr(e, 'id') || typeOf(e);
-        }
-    } else if (act === 'submit') {
+    // A page of another origin than the one agreed waits for the user's word.
+    if (act === 'fill' && origin && this.location.origin !== origin) return Object.assign(result, { held: true });
+
+    const sendIt = () => {
         const c = found.container;
         const form = c.localName === 'form' ? c : null;
         const on = b => shown(b) && !otherWay.test(label(b));
@@ -154,16 +145,34 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
             control = all(c, buttonish).filter(b => on(b) && (form ? formOf(b) === form : !formOf(b)))
                 .find(b => goWords.test(label(b))) || null;
         if (control) {
-            if (control.disabled || attr(control, 'aria-disabled') === 'true') return Object.assign(result, { sent: 'disabled' });
+            if (control.disabled || attr(control, 'aria-disabled') === 'true') return 'disabled';
             HTMLElement.prototype.click.call(control);
-            result.sent = 'clicked';
-        } else if (form) {
-            HTMLFormElement.prototype.requestSubmit.call(form);
-            result.sent = 'requested';
-        } else {
-            HTMLElement.prototype.focus.call(found.fields[found.fields.length - 1]);
-            result.sent = 'enter';
+            return 'clicked';
         }
+        if (form) {
+            HTMLFormElement.prototype.requestSubmit.call(form);
+            return 'requested';
+        }
+        HTMLElement.prototype.focus.call(found.fields[found.fields.length - 1]);
+        return 'enter';
+    };
+
+    if (act === 'fill') {
+        for (let i = 0; i < found.fields.length; ++i) {
+            const e = found.fields[i], v = found.values[i], w = view(e);
+            HTMLElement.prototype.focus.call(e);
+            own(In, 'value').set.call(e, v);
+            e.dispatchEvent(new w.InputEvent('input', { bubbles: true, composed: true, inputType: 'insertText', data: v }));
+            e.dispatchEvent(new w.Event('change', { bubbles: true }));
+            // What a one-line box keeps of a value: no line breaks, and no blanks around an e-mail address.
+            let expected = v.replace(/[\r\n]/g, '');
+            if (typeOf(e) === 'email') expected = expected.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, '');
+            if (get(In, 'value', e) !== expected && !result.refused)
+                result.refused = attr(e, 'name') || attr(e, 'id') || typeOf(e);
+        }
+        if (send && !result.refused) result.sent = sendIt();
+    } else if (act === 'submit') {
+        result.sent = sendIt();
     }
     return result;
 })");
@@ -193,11 +202,13 @@ Kind kindOf(const QString& name) {
 }
 
 QJsonObject step(BrowserWindow& window, Want want, const char* act, const QString& userId,
-                 const QString& password, const QString& code, QString* error) {
+                 const QString& password, const QString& code, const QString& origin, bool send,
+                 QString* error) {
     return window
-        .callOnDocument(
-            StepFunction,
-            {QString::fromLatin1(wantName(want)), QString::fromLatin1(act), userId, password, code}, error)
+        .callOnDocument(StepFunction,
+                        {QString::fromLatin1(wantName(want)), QString::fromLatin1(act), userId, password,
+                         code, origin, send},
+                        error)
         .toObject();
 }
 
@@ -205,42 +216,63 @@ void read(const QJsonObject& result, Found* found) {
     found->kind = kindOf(result.value(QStringLiteral("kind")).toString());
     found->url = result.value(QStringLiteral("url")).toString();
     found->refused = result.value(QStringLiteral("refused")).toString();
+    found->loading = result.value(QStringLiteral("loading")).toBool();
+    found->held = result.value(QStringLiteral("held")).toBool();
+}
+
+// What the page said of its sending; the Enter key is pressed here, as the keyboard would.
+bool sentBy(BrowserWindow& window, const QJsonObject& result, Sent* sent, QString* error) {
+    const QString how = result.value(QStringLiteral("sent")).toString();
+    if (how == QLatin1String("disabled"))
+        *sent = Sent::Disabled;
+    else if (how == QLatin1String("enter"))
+        *sent = Sent::Enter;
+    else if (how == QLatin1String("requested"))
+        *sent = Sent::Requested;
+    else if (how == QLatin1String("clicked"))
+        *sent = Sent::Clicked;
+    else
+        *sent = Sent::NotSent;
+    return *sent != Sent::Enter || window.pressEnter(error);
 }
 
 } // namespace
 
+QString originOf(const QUrl& url) {
+    QString host = url.host(QUrl::FullyEncoded);
+    if (host.contains(QLatin1Char(':')))
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    QString origin = url.scheme().toLower() + QStringLiteral("://") + host;
+    if (url.port() != -1)
+        origin += QLatin1Char(':') + QString::number(url.port());
+    return origin;
+}
+
 bool find(BrowserWindow& window, Want want, Found* found, QString* error) {
-    const QJsonObject result = step(window, want, "find", {}, {}, {}, error);
+    const QJsonObject result = step(window, want, "find", {}, {}, {}, {}, false, error);
     if (!error->isEmpty())
         return false;
     read(result, found);
     return true;
 }
 
-bool fill(BrowserWindow& window, Want want, const QString& userId, const QString& password,
-          const QString& code, Found* found, QString* error) {
-    const QJsonObject result = step(window, want, "fill", userId, password, code, error);
+bool fill(BrowserWindow& window, Want want, const Values& values, const QString& origin, bool send,
+          Found* found, Sent* sent, QString* error) {
+    const QJsonObject result =
+        step(window, want, "fill", values.userId, values.password, values.code, origin, send, error);
     if (!error->isEmpty())
         return false;
     read(result, found);
-    return true;
+    return sentBy(window, result, sent, error);
 }
 
 bool submit(BrowserWindow& window, Want want, Sent* sent, QString* error) {
-    const QJsonObject result = step(window, want, "submit", {}, {}, {}, error);
+    const QJsonObject result = step(window, want, "submit", {}, {}, {}, {}, false, error);
     if (!error->isEmpty())
         return false;
-    const QString how = result.value(QStringLiteral("sent")).toString();
-    if (how == QLatin1String("disabled")) {
-        *sent = Sent::Disabled;
-        return true;
-    }
-    if (how == QLatin1String("enter")) {
-        *sent = Sent::Enter;
-        return window.pressEnter(error);
-    }
-    *sent = how == QLatin1String("requested") ? Sent::Requested : Sent::Clicked;
-    if (how.isEmpty()) {
+    if (!sentBy(window, result, sent, error))
+        return false;
+    if (*sent == Sent::NotSent) {
         *error = QStringLiteral("The login went away before it was sent.");
         return false;
     }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace platform {
 
@@ -22,26 +23,39 @@ enum class Kind { None, Login, Identifier, Password, Code };
 
 struct Found {
     Kind kind = Kind::None;
-    QString refused; // the box that did not take its value (its name), after a fill
-    QString url;     // the address of the document that holds what was found
+    QString refused;      // the box that did not take its value (its name), after a fill
+    QString url;          // the address of the top document
+    bool loading = false; // the document is not complete yet: nothing was looked at
+    bool held = false;    // found on a page of another origin than the one agreed: nothing was filled
 };
 
 enum class Sent {
+    NotSent,   // not asked to, or nothing was found
     Clicked,   // the login's own control was clicked
     Requested, // its form was asked to submit
     Enter,     // the Enter key went to the last box filled
     Disabled,  // its control is still disabled (the page has not enabled it yet)
 };
 
-// Looks for what `want` names in the window's kept document, its open shadow roots and same-origin
-// frames; false with error set when the page cannot be read.
+struct Values {
+    QString userId;
+    QString password;
+    QString code;
+};
+
+// "scheme://host[:port]" of url, as a page's location.origin reads.
+QString originOf(const QUrl& url);
+
+// Looks for what `want` names in the window's kept document once it is complete, in its open shadow
+// roots and same-origin frames; false with error set when the page cannot be read.
 [[nodiscard]] bool find(BrowserWindow& window, Want want, Found* found, QString* error);
 
-// Finds as above and fills what it found: userId and password for a login, userId alone for an
-// identifier step, code for a one-time-code step. Values go in through the box's own setter followed
-// by input and change events; found->refused names a box that then holds something else.
-[[nodiscard]] bool fill(BrowserWindow& window, Want want, const QString& userId, const QString& password,
-                        const QString& code, Found* found, QString* error);
+// Finds as above and, when the page's origin is `origin`, fills what it found (userId and password
+// for a login, userId alone for an identifier step, code for a one-time-code step) and, with send,
+// sends it, all in one go. Values go in through the box's own setter followed by input and change
+// events; found->refused names a box that then holds something else (nothing is sent then).
+[[nodiscard]] bool fill(BrowserWindow& window, Want want, const Values& values, const QString& origin,
+                        bool send, Found* found, Sent* sent, QString* error);
 
 // Sends what fill() filled, through its own control only (never another form).
 [[nodiscard]] bool submit(BrowserWindow& window, Want want, Sent* sent, QString* error);

@@ -143,11 +143,14 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(int(found.kind), kind);
         const qsizetype before = server.posts().size();
-        QVERIFY2(fill(*window, Want::Login, QStringLiteral("u1"), QStringLiteral("p1"), {}, &found, &error),
+        Sent sent = Sent::NotSent;
+        QVERIFY2(fill(*window, Want::Login, {QStringLiteral("u1"), QStringLiteral("p1"), {}}, {}, false,
+                      &found, &sent, &error),
                  qPrintable(error));
         QCOMPARE(found.refused, QString());
+        QCOMPARE(sent, Sent::NotSent);
         if (found.kind != Kind::None) {
-            Sent sent = Sent::Disabled;
+            sent = Sent::Disabled;
             QVERIFY(waitFor(
                 [&] { return !submit(*window, Want::Login, &sent, &error) || sent != Sent::Disabled; }, 5));
             QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -175,9 +178,13 @@ private slots:
         QString error;
         QVERIFY(waitFor([&] { return window->readyState(&error) == QLatin1String("complete"); }));
         Found found;
-        QVERIFY2(fill(*window, Want::Login, QStringLiteral("u1"), QStringLiteral("p1"), {}, &found, &error),
+        Sent sent = Sent::NotSent;
+        QVERIFY2(fill(*window, Want::Login, {QStringLiteral("u1"), QStringLiteral("p1"), {}}, {}, true,
+                      &found, &sent, &error),
                  qPrintable(error));
         QCOMPARE(found.refused, QStringLiteral("user"));
+        // A login that did not take its values is not sent.
+        QCOMPARE(sent, Sent::NotSent);
     }
 
     // A page whose picture never arrives stays short of complete; once the window shows another page,

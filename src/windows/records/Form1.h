@@ -253,6 +253,7 @@ private:
         QElapsedTimer completeSince; // its document was first seen complete without a login
         QUrl link;
         QString agreedSite;
+        QString agreedOrigin;                             // the page of that origin is filled without asking
         std::optional<platform::totp::Secret> codeSecret; // from the record's notes
     } loginWatch_;
     void loginDone();

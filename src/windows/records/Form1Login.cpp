@@ -181,6 +181,7 @@ void Form1::ImageLogin_Click() {
     }
     loginWatch_ = LoginWatch();
     loginWatch_.link = QUrl::fromUserInput(link.trimmed());
+    loginWatch_.agreedOrigin = platform::loginforms::originOf(loginWatch_.link);
     loginWatch_.codeSecret = platform::totp::fromNotes(notesAtGo);
     loginWatch_.stepSince.start();
     Timer1->start();
@@ -250,24 +251,11 @@ void Form1::Timer1_Timer() {
     const std::shared_ptr<platform::BrowserWindow> window = pIEapp;
     if (!window || filling_ || !Timer1->isActive())
         return;
-    QString error;
-    // A redirect, or the next step of a login, shows a new document in the window: that one is watched.
-    if (!window->showsKeptDocument(&error) && error.isEmpty())
-        static_cast<void>(window->keepDocument(&error)); // its error is looked at below
-    QString state;
-    if (error.isEmpty())
-        state = window->readyState(&error);
     const Want want = loginWatch_.want;
     // A second step that never shows is given up; the first page is watched for as long as it loads.
     const auto stepOver = [&] {
         return want != Want::Login && loginWatch_.stepSince.elapsed() >= NextStepMs;
     };
-    if (error.isEmpty() && state != QLatin1String("complete")) {
-        if (stepOver())
-            loginDone();
-        return;
-    }
-
     filling_ = true;
     const int run = loginRun_;
     const QPointer<Form1> self(this);
@@ -284,16 +272,35 @@ void Form1::Timer1_Timer() {
         Timer1->stop();
         MsgBox(message);
     };
-    if (!error.isEmpty()) {
+    const auto wait = [&] {
+        filling_ = false;
+        if (stepOver())
+            loginDone();
+    };
+    QString code;
+    if (want == Want::Code && loginWatch_.codeSecret)
+        code = platform::totp::code(*loginWatch_.codeSecret, QDateTime::currentSecsSinceEpoch());
+    const Values values{TextUserID->text(), TextPwd->text(), code};
+    const bool send = CheckSubmit->isChecked();
+    QString error;
+    Found found;
+    Sent sent = Sent::NotSent;
+    // Looked at, filled and sent in one call once the document is complete and of the origin agreed.
+    if (!fill(*window, want, values, loginWatch_.agreedOrigin, send, &found, &sent, &error)) {
+        // A redirect, or the next step of a login, shows a new document in the window: that one is
+        // watched from now on.
+        QString shown;
+        if (window->isOpen() && !window->showsKeptDocument(&shown) && shown.isEmpty()) {
+            if (window->keepDocument(&error)) {
+                wait();
+                return;
+            }
+        }
         fail(error);
         return;
     }
-    doEvents();
-    if (abandoned())
-        return;
-    Found found;
-    if (!platform::loginforms::find(*window, want, &found, &error)) {
-        fail(error);
+    if (found.loading) {
+        wait();
         return;
     }
     if (found.kind == Kind::None) {
@@ -309,18 +316,20 @@ void Form1::Timer1_Timer() {
         }
         return;
     }
-    if (!loginSiteAgreed(found.url)) {
-        if (self)
-            filling_ = false;
-        return;
-    }
-    QString code;
-    if (want == Want::Code && loginWatch_.codeSecret)
-        code = platform::totp::code(*loginWatch_.codeSecret, QDateTime::currentSecsSinceEpoch());
-    if (!platform::loginforms::fill(*window, want, TextUserID->text(), TextPwd->text(), code, &found,
-                                    &error)) {
-        fail(error);
-        return;
+    if (found.held) {
+        doEvents();
+        if (abandoned())
+            return;
+        if (!loginSiteAgreed(found.url)) {
+            if (self)
+                filling_ = false;
+            return;
+        }
+        loginWatch_.agreedOrigin = originOf(QUrl(found.url));
+        if (!fill(*window, want, values, loginWatch_.agreedOrigin, send, &found, &sent, &error)) {
+            fail(error);
+            return;
+        }
     }
     if (!found.refused.isEmpty()) {
         fail(refusedValue(found.refused));
@@ -329,21 +338,16 @@ void Form1::Timer1_Timer() {
     doEvents();
     if (abandoned())
         return;
-    if (CheckSubmit->isChecked()) {
-        // A page may enable its button only once its scripts have seen the values.
-        QElapsedTimer waited;
-        waited.start();
-        for (;;) {
-            Sent sent = Sent::Clicked;
-            if (!platform::loginforms::submit(*window, want, &sent, &error)) {
-                fail(CannotAutoSubmit + error);
-                return;
-            }
-            if (sent != Sent::Disabled || waited.elapsed() >= EnabledSubmitMs)
-                break;
-            waitForEvents();
-            if (abandoned())
-                return;
+    // A page may enable its button only once its scripts have seen the values.
+    QElapsedTimer waited;
+    waited.start();
+    while (send && sent == Sent::Disabled && waited.elapsed() < EnabledSubmitMs) {
+        waitForEvents();
+        if (abandoned())
+            return;
+        if (!submit(*window, want, &sent, &error)) {
+            fail(CannotAutoSubmit + error);
+            return;
         }
     }
     doEvents();
