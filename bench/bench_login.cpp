@@ -332,7 +332,7 @@ Form1* recordsWindowOnTheAccount() {
 // Go -> the server has the POST; the records window goes once its work is done.
 double go() {
     Form1* form = recordsWindowOnTheAccount();
-    const qsizetype before = server->requests().size();
+    const qsizetype before = server->posts().size();
     QElapsedTimer clock;
     clock.start();
     form->ImageLogin_Click();
