@@ -117,7 +117,8 @@ point_at login-form-only-in-a-frame-of-another-origin
 records_go
 message_box() { xdotool search --onlyvisible --name '^PelmoraExp$' | head -n1; }
 poll 30 message_box || fail "no message for a page without a login"
-xdotool key --window "$(message_box)" Return
+# Answered so the program goes on; the box may have been replaced by its own window meanwhile.
+xdotool key --window "$(message_box)" Return 2>/dev/null || xdotool key Return
 ! grep -q '^/leak' "$work/fields" || fail "a box of another origin's frame was filled"
 kill -0 "$app" || fail "the program ended"
 echo "PASS"
