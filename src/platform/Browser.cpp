@@ -195,6 +195,8 @@ std::unique_ptr<BrowserWindow> Browser::newWindow(QString* error) {
     const QString sessionId = attached.value(QStringLiteral("sessionId")).toString();
     if (sessionId.isEmpty())
         return nullptr;
+    // Its load events tell the window when a document is complete; the answer is not waited for.
+    pipe_->send(QStringLiteral("Page.enable"), {}, sessionId);
     return std::make_unique<BrowserWindow>(pipe_, targetId, sessionId);
 }
 

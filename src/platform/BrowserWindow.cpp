@@ -13,12 +13,14 @@ BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetI
     : pipe_(std::move(pipe)), targetId_(std::move(targetId)), sessionId_(std::move(sessionId)) {
     connect(pipe_.get(), &DevToolsPipe::closed, this, [this] { closed_ = true; });
     connect(pipe_.get(), &DevToolsPipe::browserEvent, this,
-            [this](const QString& method, const QJsonObject& params, const QString&) {
+            [this](const QString& method, const QJsonObject& params, const QString& session) {
                 if ((method == QLatin1String("Target.detachedFromTarget") &&
                      params.value(QStringLiteral("sessionId")).toString() == sessionId_) ||
                     (method == QLatin1String("Target.targetDestroyed") &&
                      params.value(QStringLiteral("targetId")).toString() == targetId_))
                     closed_ = true;
+                else if (method == QLatin1String("Page.loadEventFired") && session == sessionId_)
+                    emit loaded();
             });
 }
 
@@ -155,6 +157,36 @@ bool BrowserWindow::keepDocument(QString* error) {
     return false;
 }
 
+bool BrowserWindow::showsKeptDocument(QString* error) {
+    error->clear();
+    const QString shown = currentLoaderId(error);
+    return error->isEmpty() && shown == documentLoaderId_;
+}
+
+QString BrowserWindow::documentUrl(QString* error) {
+    return callOnDocument(
+               QStringLiteral("function() { return Object.getOwnPropertyDescriptor(Document.prototype, "
+                              "'URL').get.call(this); }"),
+               {}, error)
+        .toString();
+}
+
+bool BrowserWindow::pressEnter(QString* error) {
+    for (const char* type : {"keyDown", "keyUp"}) {
+        QJsonObject key{{QStringLiteral("type"), QString::fromLatin1(type)},
+                        {QStringLiteral("key"), QStringLiteral("Enter")},
+                        {QStringLiteral("code"), QStringLiteral("Enter")},
+                        {QStringLiteral("windowsVirtualKeyCode"), 13},
+                        {QStringLiteral("nativeVirtualKeyCode"), 13}};
+        if (qstrcmp(type, "keyDown") == 0)
+            key.insert(QStringLiteral("text"), QStringLiteral("\r"));
+        call(QStringLiteral("Input.dispatchKeyEvent"), key, error);
+        if (!error->isEmpty())
+            return false;
+    }
+    return true;
+}
+
 QString BrowserWindow::readyState(QString* error) {
     const QJsonValue state = callOnDocument(
         QStringLiteral("function() { return Object.getOwnPropertyDescriptor(Document.prototype, "
@@ -170,14 +202,12 @@ QJsonValue BrowserWindow::callOnDocument(const QString& function, const QJsonArr
         *error = QStringLiteral("No page has been loaded.");
         return {};
     }
-    // The document kept must still be the one shown: a later page is never filled in its place.
-    const QString shown = currentLoaderId(error);
-    if (!error->isEmpty())
+    if (!checkOpen(error))
         return {};
-    if (shown != documentLoaderId_) {
-        *error = AnotherPage;
-        return {};
-    }
+    // The document kept must still be the one shown. The function only ever runs on the kept document,
+    // never on a later page; the question which one is shown goes out first and its answer is read
+    // after, so the check costs no extra round trip.
+    const int frames = pipe_->send(QStringLiteral("Page.getFrameTree"), {}, sessionId_);
     QJsonArray wrapped;
     for (const QJsonValue& argument : arguments)
         wrapped.append(QJsonObject{{QStringLiteral("value"), argument}});
@@ -187,11 +217,25 @@ QJsonValue BrowserWindow::callOnDocument(const QString& function, const QJsonArr
                                      {QStringLiteral("arguments"), wrapped},
                                      {QStringLiteral("returnByValue"), true}},
                                     error);
+    QJsonObject tree;
+    const bool answered = pipe_->takeAnswer(frames, &tree);
+    const QString shown = tree.value(QStringLiteral("result"))
+                              .toObject()
+                              .value(QStringLiteral("frameTree"))
+                              .toObject()
+                              .value(QStringLiteral("frame"))
+                              .toObject()
+                              .value(QStringLiteral("loaderId"))
+                              .toString();
     if (!error->isEmpty()) {
         // The page went away between the check above and the call: its objects went with it.
         if (isOpen() && (error->startsWith(QLatin1String("Cannot find context")) ||
                          error->startsWith(QLatin1String("Could not find object"))))
             *error = AnotherPage;
+        return {};
+    }
+    if (!answered || shown != documentLoaderId_) {
+        *error = isOpen() ? AnotherPage : QStringLiteral("The browser window was closed.");
         return {};
     }
     const QJsonObject exception = result.value(QStringLiteral("exceptionDetails")).toObject();

@@ -35,6 +35,13 @@ public:
     // The kept document's ready state ("loading", "interactive", "complete"); empty with error set
     // when the window went away or shows another document by now.
     QString readyState(QString* error);
+    // True when the window shows the kept document still; false with error empty when it moved on to
+    // another one (a redirect, the next step of a login), with error set when it went away.
+    bool showsKeptDocument(QString* error);
+    // The address of the kept document.
+    QString documentUrl(QString* error);
+    // Presses and lets go of Enter in the element that has the focus, as the keyboard would.
+    [[nodiscard]] bool pressEnter(QString* error);
     // Runs function (a JavaScript function text whose `this` is the kept document) with arguments
     // passed as values; returns what it returns.
     QJsonValue callOnDocument(const QString& function, const QJsonArray& arguments, QString* error);
@@ -46,6 +53,10 @@ public:
     void close();
 
     QString targetId() const { return targetId_; }
+
+signals:
+    // The document shown has finished loading (its load event ran).
+    void loaded();
 
 private:
     QJsonObject call(const QString& method, const QJsonObject& params, QString* error);

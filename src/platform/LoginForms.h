@@ -1,8 +1,10 @@
-// Filling and submitting the login forms of a page: the user ID goes into every text input and the
-// password into every password input of every form, as protocol arguments only.
+// Finding the login on a page (the password box and the user box that belongs to it, an identifier
+// step, a one-time-code step), putting the values in as a person would, and sending it through its
+// own control. Values reach the page only as protocol arguments.
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace platform {
 
@@ -10,18 +12,53 @@ class BrowserWindow;
 
 namespace loginforms {
 
-struct Filled {
-    int forms = 0;         // forms on the page
-    int passwordForms = 0; // forms that received the password
+// What a look at the page is for.
+enum class Want {
+    Login,    // a password box (with its user box), else an identifier step (user box alone)
+    Password, // a password box only: the step after an identifier step
+    Code,     // a one-time-code box, or a row of one-character boxes
 };
 
-// Fills the forms of the window's kept document; false with error set when the page cannot be read.
-[[nodiscard]] bool fill(BrowserWindow& window, const QString& userId, const QString& password, Filled* filled,
-                        QString* error);
+enum class Kind { None, Login, Identifier, Password, Code };
 
-// Submits each form that has a submit-type element once; where forms received the password, only
-// those. *submitted counts the forms sent.
-[[nodiscard]] bool submit(BrowserWindow& window, int* submitted, QString* error);
+struct Found {
+    Kind kind = Kind::None;
+    QString refused;      // the box that did not take its value (its name), after a fill
+    QString url;          // the address of the top document
+    bool loading = false; // the document is not complete yet: nothing was looked at
+    bool held = false;    // found on a page of another origin than the one agreed: nothing was filled
+};
+
+enum class Sent {
+    NotSent,   // not asked to, or nothing was found
+    Clicked,   // the login's own control was clicked
+    Requested, // its form was asked to submit
+    Enter,     // the Enter key went to the last box filled
+    Disabled,  // its control is still disabled (the page has not enabled it yet)
+};
+
+struct Values {
+    QString userId;
+    QString password;
+    QString code;
+};
+
+// "scheme://host[:port]" of url, as a page's location.origin reads.
+QString originOf(const QUrl& url);
+
+// Looks for what `want` names in the window's kept document once it is complete, in its open shadow
+// roots and same-origin frames; false with error set when the page cannot be read.
+[[nodiscard]] bool find(BrowserWindow& window, Want want, Found* found, QString* error);
+
+// Finds as above and, when the page's origin is `origin`, fills what it found (userId and password
+// for a login, userId alone for an identifier step, code for a one-time-code step) and, with send,
+// sends it, all in one go. Values go in through the box's own setter followed by input and change
+// events; found->refused names a box that then holds something else (nothing is sent then).
+[[nodiscard]] bool fill(BrowserWindow& window, Want want, const Values& values, const QString& origin,
+                        bool send, Found* found, Sent* sent, QString* error);
+
+// Sends what fill() filled, through its own control only (never another form).
+[[nodiscard]] bool submit(BrowserWindow& window, Want want, Sent* sent, QString* error);
 
 } // namespace loginforms
 } // namespace platform

@@ -2,7 +2,9 @@
 # Go in the real program: an account whose link is a login page served on 127.0.0.1; a click on Go in
 # the records window opens it in the real browser on the display, fills the user ID and password,
 # submits the form, and the records window goes. Then the same account logs in again from the
-# launcher's Accounts flyout.
+# launcher's Accounts flyout. Then Go on every kind of login page of the tests' table, each checked
+# by the requests the server received, a flyout item on an identifier-first login, and the message of
+# a page without a login.
 # Usage: login.sh <path of the built PelmoraExp> <path of the built e2e_loginpage>
 set -euo pipefail
 tools="sqlcipher chromium"
@@ -25,7 +27,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-"$loginpage" "$work/address" "$work/posts" >"$work/server.log" 2>&1 &
+"$loginpage" "$work/address" "$work/posts" "$work/kinds" "$work/fields" >"$work/server.log" 2>&1 &
 server=$!
 poll 10 test -s "$work/address" || fail "the login page server did not start"
 address=$(cat "$work/address")
@@ -53,19 +55,70 @@ poll 10 no_records_window || fail "the records window stayed after the login"
 # The launcher again (the browser window, with no window manager here, now lies over the tray: a
 # second start brings the launcher up as a tray click does), the arrow of Accounts (2180 twips
 # across, 810 down), then the text of the first account in the flyout left of the launcher.
-"$appdir/PelmoraExp" >"$work/third.log" 2>&1 || fail "a second start failed"
-poll 20 launcher_shown || fail "a second start did not show the launcher"
-launcher=$(windows_of_size 167x233 | head -n1)
-eval "$(xdotool getwindowgeometry --shell "$launcher")"
-launcher_x=$X
-launcher_y=$Y
-xdotool mousemove $((X + 2300 / 15)) $((Y + 930 / 15)) sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
-flyout_shown() { [ -n "$(windows_of_size 182x233)" ]; }
-poll 20 flyout_shown || fail "the arrow of Accounts opened no flyout"
-xdotool mousemove $((launcher_x - 184 + 525 / 15 + 20)) $((launcher_y + 205 / 15 + 8)) sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
+flyout_go() {
+    "$appdir/PelmoraExp" >>"$work/third.log" 2>&1 || fail "a second start failed"
+    poll 20 launcher_shown || fail "a second start did not show the launcher"
+    launcher=$(windows_of_size 167x233 | head -n1)
+    eval "$(xdotool getwindowgeometry --shell "$launcher")"
+    launcher_x=$X
+    launcher_y=$Y
+    xdotool mousemove $((X + 2300 / 15)) $((Y + 930 / 15)) sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
+    flyout_shown() { [ -n "$(windows_of_size 182x233)" ]; }
+    poll 20 flyout_shown || fail "the arrow of Accounts opened no flyout"
+    xdotool mousemove $((launcher_x - 184 + 525 / 15 + 20)) $((launcher_y + 205 / 15 + 8)) sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
+}
+flyout_go
 two_posts() { [ "$(grep -c '^/session ' "$work/posts")" -eq 2 ]; }
 poll 60 two_posts || fail "the flyout's account did not log in"
 [ "$(tail -n1 "$work/posts")" = "/session user=e2e-user&pass=e2e+pass%27%22" ] ||
     fail "the server received $(tail -n1 "$work/posts") from the flyout"
+
+# Go in the records window on each kind of page, the account pointed at it (user ID u1, password p1).
+base=${address%/login}
+# The account of the login that ends with a one-time code carries its secret in its notes.
+point_at() {
+    local note=NULL
+    case "$1" in *one-digit-boxes) note="'otpauth://totp/Example:u1?secret=JBSWY3DPEHPK3PXP&issuer=Example'" ;; esac
+    query "UPDATE Notes SET Link='$base/kind/$1', UserID='u1', Pwd='p1', Note=$note WHERE Description='AAA Login';"
+}
+records_go() {
+    "$appdir/PelmoraExp" >>"$work/third.log" 2>&1 || fail "a start failed"
+    poll 20 launcher_shown || fail "a start did not show the launcher"
+    click_launcher_item 100
+    poll 20 records_window || fail "the records item did not open the records window"
+    sleep 0.5
+    eval "$(xdotool getwindowgeometry --shell "$(records_window)")"
+    xdotool mousemove $((X + 330 / 15)) $((Y + 2715 / 15)) click 1
+}
+# The requests of kind $1 arrived, in order, after line $2 of the received ones.
+received_for() {
+    local want
+    want=$(grep "^$1 " "$work/kinds" | cut -d' ' -f2-)
+    [ "$(tail -n +$(($2 + 1)) "$work/fields" | head -n "$(printf '%s\n' "$want" | wc -l)")" = "$want" ]
+}
+touch "$work/fields"
+for kind in $(cut -d' ' -f1 "$work/kinds" | uniq); do
+    before=$(wc -l <"$work/fields")
+    point_at "$kind"
+    records_go
+    poll 60 received_for "$kind" "$before" || fail "$kind: the server received $(tail -n +$((before + 1)) "$work/fields")"
+    poll 30 no_records_window || fail "$kind: the records window stayed after the login"
+done
+
+# A flyout item on an identifier-first login: both steps arrive.
+before=$(wc -l <"$work/fields")
+point_at identifier-first-then-a-password-page
+flyout_go
+poll 60 received_for identifier-first-then-a-password-page "$before" ||
+    fail "the flyout's two-step login: the server received $(tail -n +$((before + 1)) "$work/fields")"
+
+# A page whose only login lies in a frame of another origin: a message says no login was found.
+point_at login-form-only-in-a-frame-of-another-origin
+records_go
+message_box() { xdotool search --onlyvisible --name '^PelmoraExp$' | head -n1; }
+poll 30 message_box || fail "no message for a page without a login"
+# Answered so the program goes on; the box may have been replaced by its own window meanwhile.
+xdotool key --window "$(message_box)" Return 2>/dev/null || xdotool key Return
+! grep -q '^/leak' "$work/fields" || fail "a box of another origin's frame was filled"
 kill -0 "$app" || fail "the program ended"
 echo "PASS"

@@ -72,6 +72,7 @@ private slots:
         server.page("/slow",
                     R"(<html><body><form><input type="text"></form><img src="/never.png"></body></html>)");
         server.hold("/never.png");
+        loginpages::serveStepPages(server);
     }
     void cleanupTestCase() { Browser::instance().quit(); }
 
@@ -109,50 +110,81 @@ private slots:
         QCOMPARE(sent.fields(), expected);
     }
 
-    // Every text (and email) input of every form gets the user ID and every password input the password;
-    // the submit sends each form once, and only the login forms where there are any.
+    // What a look at each kind of page finds, what its fill leaves in the boxes and what its submit
+    // sends (the first step only: the steps after it are Go's).
     void loginForms_data() {
         QTest::addColumn<QByteArray>("html");
-        QTest::addColumn<int>("passwordForms");
-        QTest::addColumn<QByteArray>("sentTo");
-        QTest::addColumn<Fields>("sent");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<loginpages::Posts>("posts");
         QTest::addColumn<Fields>("inputs");
         for (const loginpages::LoginPage& p : loginpages::loginPages())
-            QTest::newRow(p.name) << p.html << p.passwordForms << p.sentTo << p.sent << p.inputs;
+            QTest::newRow(p.name) << loginpages::served(p, server) << int(p.kind) << p.posts << p.inputs;
     }
     void loginForms() {
+        using namespace platform::loginforms;
         QFETCH(QByteArray, html);
-        QFETCH(int, passwordForms);
-        QFETCH(QByteArray, sentTo);
-        QFETCH(Fields, sent);
+        QFETCH(int, kind);
+        QFETCH(loginpages::Posts, posts);
         QFETCH(Fields, inputs);
         const QByteArray path = "/forms/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
-        server.page(path, loginpages::page(html));
+        server.page(path, html);
         auto window = openPage(QString::fromLatin1(path));
         QVERIFY(window);
         QString error;
         QVERIFY(waitFor([&] { return window->readyState(&error) == QLatin1String("complete"); }));
-        platform::loginforms::Filled filled;
-        QVERIFY2(
-            platform::loginforms::fill(*window, QStringLiteral("u1"), QStringLiteral("p1"), &filled, &error),
-            qPrintable(error));
-        QCOMPARE(filled.passwordForms, passwordForms);
+        // A form drawn after the load is found once it is there.
+        Found found;
+        QVERIFY(waitFor(
+            [&] {
+                return !find(*window, Want::Login, &found, &error) || Kind(kind) == Kind::None ||
+                       found.kind != Kind::None;
+            },
+            5));
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(int(found.kind), kind);
+        const qsizetype before = server.posts().size();
+        Sent sent = Sent::NotSent;
+        QVERIFY2(fill(*window, Want::Login, {QStringLiteral("u1"), QStringLiteral("p1"), {}}, {}, false,
+                      &found, &sent, &error),
+                 qPrintable(error));
+        QCOMPARE(found.refused, QString());
+        QCOMPARE(sent, Sent::NotSent);
+        if (found.kind != Kind::None) {
+            sent = Sent::Disabled;
+            QVERIFY(waitFor(
+                [&] { return !submit(*window, Want::Login, &sent, &error) || sent != Sent::Disabled; }, 5));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        if (!posts.isEmpty())
+            QVERIFY(waitFor([&] { return server.posts().size() > before; }));
+        QTest::qWait(300); // a second form sent by mistake would arrive now
+        QCOMPARE(server.posts().size(), before + qsizetype(!posts.isEmpty()));
+        if (!posts.isEmpty()) {
+            QCOMPARE(server.posts().last().path, posts.first().first);
+            QCOMPARE(server.posts().last().fields(), posts.first().second);
+        }
         if (!inputs.isEmpty())
             QCOMPARE(inputsOf(*window), inputs);
-        const qsizetype before = server.posts().size();
-        int submitted = -1;
-        QVERIFY2(platform::loginforms::submit(*window, &submitted, &error), qPrintable(error));
-        QCOMPARE(submitted, int(!sentTo.isEmpty()));
-        if (sentTo.isEmpty()) {
-            QTest::qWait(500); // a form sent by mistake would arrive now
-            QCOMPARE(server.posts().size(), before);
-            return;
-        }
-        QVERIFY(waitFor([&] { return server.posts().size() > before; }));
-        QTest::qWait(300); // a second form sent by mistake would arrive now
-        QCOMPARE(server.posts().size(), before + 1);
-        QCOMPARE(server.posts().last().path, sentTo);
-        QCOMPARE(server.posts().last().fields(), sent);
+    }
+
+    // A box whose page turns what it is given into something else is reported by its name.
+    void aBoxThatRefusesItsValue() {
+        using namespace platform::loginforms;
+        server.page("/refusing", loginpages::page(R"html(<form action="/session" method="post">
+            <input type="text" name="user" oninput="this.value = this.value.toUpperCase()">
+            <input type="password" name="pass"><button>Log in</button></form>)html"));
+        auto window = openPage(QStringLiteral("/refusing"));
+        QVERIFY(window);
+        QString error;
+        QVERIFY(waitFor([&] { return window->readyState(&error) == QLatin1String("complete"); }));
+        Found found;
+        Sent sent = Sent::NotSent;
+        QVERIFY2(fill(*window, Want::Login, {QStringLiteral("u1"), QStringLiteral("p1"), {}}, {}, true,
+                      &found, &sent, &error),
+                 qPrintable(error));
+        QCOMPARE(found.refused, QStringLiteral("user"));
+        // A login that did not take its values is not sent.
+        QCOMPARE(sent, Sent::NotSent);
     }
 
     // A page whose picture never arrives stays short of complete; once the window shows another page,

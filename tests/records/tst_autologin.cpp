@@ -9,10 +9,12 @@
 #include "windows/common/ClickLabel.h"
 #include "windows/common/MsgBox.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QScopeGuard>
 #include <QTimer>
+#include <algorithm>
 
 using platform::Browser;
 
@@ -52,6 +54,7 @@ private Q_SLOTS:
         server.page("/login", page(LoginForm));
         server.page("/slow", page(LoginForm + R"(<img src="/never.png">)"));
         server.hold("/never.png");
+        loginpages::serveStepPages(server);
     }
     void cleanup() { forms::dropAll(); }
     void cleanupTestCase() { Browser::instance().quit(); }
@@ -108,53 +111,131 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!postsTo("/session", before).isEmpty(), 10000);
         QTRY_VERIFY(!forms::isLoaded<Form1>());
         QCOMPARE(postsTo("/session", before).first().fields(),
-                 (Fields{{QStringLiteral("user"), sentUserId}, {QStringLiteral("pass"), sentPwd}}));
+                 (Fields{{QStringLiteral("user"), sentUserId},
+                         {QStringLiteral("pass"), sentPwd},
+                         {QStringLiteral("submit"), QStringLiteral("Log in")}}));
         QVERIFY(answers.shown().isEmpty());
         QCOMPARE(db::note(id).value(QStringLiteral("UserID")).toString(), userId);
         QCOMPARE(db::note(id).value(QStringLiteral("Pwd")).toString(), pwd);
     }
 
-    // What the fill and the submit do with the forms of a page; the window is unloaded in every case.
+    // Go on each kind of login page: what the server receives, all steps, and what the boxes hold at
+    // the end; the window is unloaded once the last step is done.
     void formsOfThePage_data() {
         QTest::addColumn<QByteArray>("html");
         QTest::addColumn<bool>("autoSubmit");
-        QTest::addColumn<QByteArray>("sentTo");
-        QTest::addColumn<Fields>("sent");
+        QTest::addColumn<loginpages::Posts>("posts");
         QTest::addColumn<Fields>("inputs"); // what the page's inputs hold afterwards, when it stays
+        QTest::addColumn<QString>("notes");
         for (const loginpages::LoginPage& p : loginpages::loginPages())
-            QTest::newRow(p.name) << p.html << true << p.sentTo << p.sent << p.inputs;
-        QTest::newRow("auto submit off")
-            << LoginForm << false << QByteArray() << Fields() << Fields{{"user", "u1"}, {"pass", "p1"}};
+            if (p.kind != platform::loginforms::Kind::None)
+                QTest::newRow(p.name) << loginpages::served(p, server) << true << p.posts << p.inputs
+                                      << QString::fromUtf8(p.notes);
+        QTest::newRow("auto submit off") << page(LoginForm) << false << loginpages::Posts()
+                                         << Fields{{"user", "u1"}, {"pass", "p1"}} << QString();
     }
     void formsOfThePage() {
         QFETCH(QByteArray, html);
         QFETCH(bool, autoSubmit);
-        QFETCH(QByteArray, sentTo);
-        QFETCH(Fields, sent);
+        QFETCH(loginpages::Posts, posts);
         QFETCH(Fields, inputs);
+        QFETCH(QString, notes);
         ProgramFolder folder;
         ScopedDialogAnswers answers;
         const QByteArray path = "/forms/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
-        server.page(path, page(html));
-        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QString::fromLatin1(path)),
-                                      QStringLiteral("u1"), QStringLiteral("p1"))},
-                             QStringLiteral("Site"));
+        server.page(path, html);
+        Note note = account(QStringLiteral("Site"), server.url(QString::fromLatin1(path)),
+                            QStringLiteral("u1"), QStringLiteral("p1"));
+        note.note = notes;
+        Form1* form = openOn({note}, QStringLiteral("Site"));
         user::setAutoSubmit(form, autoSubmit);
         const qsizetype before = server.posts().size();
         user::click(form->ImageLogin);
         const std::shared_ptr<platform::BrowserWindow> window = form->pIEapp;
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(!forms::isLoaded<Form1>(), 10000);
-        if (!sentTo.isEmpty()) {
-            QTRY_VERIFY_WITH_TIMEOUT(!postsTo(sentTo, before).isEmpty(), 10000);
-            QCOMPARE(postsTo(sentTo, before).first().fields(), sent);
-        }
+        QTRY_VERIFY_WITH_TIMEOUT(!forms::isLoaded<Form1>(), 15000);
+        const auto received = [&] {
+            loginpages::Posts out;
+            const QList<LocalHttpServer::Request> all = server.posts();
+            for (qsizetype i = before; i < all.size(); ++i)
+                out.append({all[i].path, loginpages::withCodeStandIn(all[i].fields())});
+            return out;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(received().size() >= posts.size(), 10000);
+        QTest::qWait(300); // a form sent by mistake would arrive now
+        QCOMPARE(received(), posts);
         if (!inputs.isEmpty())
             QCOMPARE(inputsOf(*window), inputs);
-        QTest::qWait(300); // a form sent by mistake would arrive now
-        // Nothing else was sent: no second form, no form the fill should not have reached.
-        QCOMPARE(server.posts().size() - before, qsizetype(!sentTo.isEmpty()));
         QVERIFY(answers.shown().isEmpty());
+    }
+
+    // A page whose only login lies in a frame of another origin: that login is never touched, and
+    // once the page had its time to draw a late form, Go says what it did not find.
+    void noLoginOnThePage() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const auto rows = loginpages::loginPages();
+        const auto row = std::find_if(rows.begin(), rows.end(), [](const loginpages::LoginPage& p) {
+            return QByteArray(p.name).contains("another origin");
+        });
+        QVERIFY(row != rows.end());
+        server.page("/foreign-frame", loginpages::served(*row, server));
+        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QStringLiteral("/foreign-frame")),
+                                      QStringLiteral("u1"), QStringLiteral("p1"))},
+                             QStringLiteral("Site"));
+        user::setAutoSubmit(form, true);
+        const qsizetype before = server.posts().size();
+        answers.setNextAnswer(vbOK);
+        QElapsedTimer clock;
+        clock.start();
+        user::click(form->ImageLogin);
+        QTRY_COMPARE_WITH_TIMEOUT(answers.shown().size(), 1, 20000);
+        QVERIFY(clock.elapsed() >= 9000);
+        QCOMPARE(answers.shown()[0].text, QStringLiteral("No login form found on the page."));
+        QVERIFY(!form->Timer1->isActive());
+        QVERIFY(forms::isLoaded<Form1>());
+        QVERIFY(!form->isVisible());
+        QCOMPARE(server.posts().size(), before);
+    }
+
+    // A link that ends, after redirects, on another site asks before the login goes there; the same
+    // site does not ask.
+    void thePageThatGetsThePassword_data() {
+        QTest::addColumn<QByteArray>("to");
+        QTest::addColumn<int>("answer"); // 0: no question
+        QTest::addColumn<bool>("sent");
+        QTest::newRow("same site") << QByteArray("127.0.0.1") << 0 << true;
+        QTest::newRow("another site, yes") << QByteArray("localhost") << int(vbYes) << true;
+        QTest::newRow("another site, no") << QByteArray("localhost") << int(vbNo) << false;
+    }
+    void thePageThatGetsThePassword() {
+        QFETCH(QByteArray, to);
+        QFETCH(int, answer);
+        QFETCH(bool, sent);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        QByteArray target = server.url(QStringLiteral("/moved-login")).toUtf8();
+        target.replace("127.0.0.1", to);
+        server.redirect("/old-login", target);
+        server.page("/moved-login", page(LoginForm));
+        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QStringLiteral("/old-login")),
+                                      QStringLiteral("u1"), QStringLiteral("p1"))},
+                             QStringLiteral("Site"));
+        user::setAutoSubmit(form, true);
+        const qsizetype before = server.posts().size();
+        if (answer != 0)
+            answers.setNextAnswer(answer);
+        user::click(form->ImageLogin);
+        QTRY_VERIFY_WITH_TIMEOUT(!forms::isLoaded<Form1>(), 10000);
+        if (sent)
+            QTRY_VERIFY_WITH_TIMEOUT(!postsTo("/session", before).isEmpty(), 10000);
+        QTest::qWait(300);
+        QCOMPARE(postsTo("/session", before).size(), qsizetype(sent));
+        QCOMPARE(answers.shown().size(), qsizetype(answer != 0));
+        if (answer != 0)
+            QCOMPARE(
+                answers.shown()[0].text,
+                QStringLiteral("The login is now on localhost, not on 127.0.0.1. Fill in your login there?"));
     }
 
     // A page that never completes keeps the timer polling and the window hidden and loaded.
@@ -212,7 +293,11 @@ private Q_SLOTS:
     void aSecondGoReplacesTheWatchedPage() {
         ProgramFolder folder;
         ScopedDialogAnswers answers;
-        server.page("/first", page(QByteArray(LoginForm).replace("/session", "/first-session")));
+        // The first page stays short of complete while its picture comes, so the second Go finds it
+        // still watched.
+        server.page("/first", page(QByteArray(LoginForm).replace("/session", "/first-session") +
+                                   R"(<img src="/first-picture.png" alt="">)"));
+        server.delay("/first-picture.png", 3000);
         server.page("/second", page(QByteArray(LoginForm).replace("/session", "/second-session")));
         server.delay("/second", 1500);
         Form1* form = openOn({account(QStringLiteral("First"), server.url(QStringLiteral("/first")),
@@ -236,7 +321,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!postsTo("/second-session", before).isEmpty(), 10000);
         QTRY_VERIFY(!forms::isLoaded<Form1>());
         QCOMPARE(postsTo("/second-session", before).first().fields(),
-                 (Fields{{"user", "b2"}, {"pass", "pb"}}));
+                 (Fields{{"user", "b2"}, {"pass", "pb"}, {"submit", "Log in"}}));
         // Once the window is gone no tick can fill the first page; it still holds what it was served.
         QTRY_VERIFY(!watcher);
         QString error;

@@ -65,6 +65,11 @@ public:
         QMutexLocker lock(&mutex_);
         delays_.insert(path, ms);
     }
+    // Requests for path are sent on to location (a redirect, 302).
+    void redirect(const QByteArray& path, const QByteArray& location) {
+        QMutexLocker lock(&mutex_);
+        redirects_.insert(path, location);
+    }
     QList<Request> requests() const {
         QMutexLocker lock(&mutex_);
         return requests_;
@@ -116,6 +121,12 @@ private:
                                                                                 : request.path.indexOf('?'));
         if (held_.contains(path))
             return;
+        if (redirects_.contains(path)) {
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirects_.value(path) +
+                          "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         const QByteArray body = pages_.value(path, QByteArrayLiteral("<html><body>ok</body></html>"));
         if (const int ms = delays_.value(path, 0); ms > 0)
             QTimer::singleShot(ms, socket, [socket, body] { answer(socket, body); });
@@ -136,6 +147,7 @@ private:
     QHash<QByteArray, QByteArray> pages_;
     QList<QByteArray> held_;
     QHash<QByteArray, int> delays_;
+    QHash<QByteArray, QByteArray> redirects_;
     QHash<QTcpSocket*, QByteArray> buffers_;
     QList<Request> requests_;
 };

@@ -1,11 +1,15 @@
-// Login pages and what the fill and the submit do with each: one table for the browser layer and for
-// Go in the records window.
+// Login pages of today's kinds and what a login on each must send: one table for the browser layer
+// and for Go in the records window.
 #pragma once
 
 #include "platform/BrowserWindow.h"
+#include "platform/LoginForms.h"
+#include "platform/Totp.h"
+#include "support/LocalHttpServer.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDebug>
 #include <QJsonArray>
 #include <QList>
@@ -15,94 +19,271 @@
 namespace loginpages {
 
 using Fields = QList<QPair<QString, QString>>;
+// Each request the server must receive, in order: its path and its form fields.
+using Posts = QList<QPair<QByteArray, Fields>>;
 
 inline const QByteArray LoginForm = R"(<form action="/session" method="post"><input type="text" name="user">
     <input type="password" name="pass"><input type="submit" name="submit" value="Log in"></form>)";
 inline const QByteArray SearchForm =
     R"(<form action="/search" method="post"><input type="text" name="q"><input type="submit"></form>)";
+// A form posting into this frame leaves the page on the screen, so its boxes can be read afterwards.
+inline const QByteArray Sink = R"(<iframe name="sink"></iframe>)";
 
 inline QByteArray page(const QByteArray& body) {
     return "<html><body>" + body + "</body></html>";
 }
 
-// The fill runs with user ID "u1" and password "p1", then the submit.
+// Sends the named boxes' values from a script, as pages that keep no form do.
+inline QByteArray scriptPost(const QByteArray& path, const QByteArray& fields) {
+    return "fetch('" + path + "', {method: 'POST', body: new URLSearchParams(" + fields + ")});";
+}
+
+// The pages the steps of the pages below lead to, and the pages they hold in frames; otherHost is an
+// address of the server under another origin.
+inline void serveStepPages(LocalHttpServer& server) {
+    server.page("/id-step", page(R"(<form action="/pw-step" method="post">
+        <input type="password" name="password" autocomplete="current-password">
+        <button type="submit">Sign in</button></form>)"));
+    server.page("/id-step2", page(R"(<form action="/pw-step2" method="post">
+        <input type="password" name="password"><button type="submit">Next</button></form>)"));
+    // The code's boxes have no names: the page's script joins them into one field.
+    server.page("/pw-step2", page(R"(<form action="/otp-step" method="post" id="f"><div class="digits">
+        <input type="text" inputmode="numeric" maxlength="1"><input type="text" inputmode="numeric" maxlength="1">
+        <input type="text" inputmode="numeric" maxlength="1"><input type="text" inputmode="numeric" maxlength="1">
+        <input type="text" inputmode="numeric" maxlength="1"><input type="text" inputmode="numeric" maxlength="1">
+        </div><input type="hidden" name="otp"><button type="submit">Verify</button></form><script>
+        document.getElementById('f').addEventListener('submit', () => {
+            document.querySelector('[name=otp]').value =
+                Array.from(document.querySelectorAll('.digits input'), e => e.value).join('');
+        });
+        </script>)"));
+    // Every box this page's login holds tells the server at once: it must never get a value.
+    server.page("/frame-login", page(LoginForm + R"(<script>
+        for (const e of document.querySelectorAll('input'))
+            e.addEventListener('input', () => fetch('/leak', {method: 'POST', body: 'x=' + e.name}));
+        </script>)"));
+}
+
+// The notes of the account whose login ends with a one-time code, and the stand-in for that code in
+// what a page must send.
+inline const QByteArray CodeNotes = "Recovery codes are in the drawer.\n"
+                                    "otpauth://totp/Example:u1?secret=JBSWY3DPEHPK3PXP&issuer=Example\n";
+inline const QString CodeValue = QStringLiteral("{code}");
+
+// True when value is the code of CodeNotes now or in the period just ended (a login that straddles
+// the change of code).
+inline bool isCurrentCode(const QString& value) {
+    const std::optional<platform::totp::Secret> secret =
+        platform::totp::fromNotes(QString::fromUtf8(CodeNotes));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return secret && !value.isEmpty() &&
+           (value == platform::totp::code(*secret, now) ||
+            value == platform::totp::code(*secret, now - secret->period));
+}
+
+// Fields with a current code put back to its stand-in, so they compare with a table row.
+inline Fields withCodeStandIn(Fields fields) {
+    for (auto& field : fields)
+        if (isCurrentCode(field.second))
+            field.second = CodeValue;
+    return fields;
+}
+
+// The fill runs with user ID "u1" and password "p1" (and the code of CodeNotes), then the submit.
 struct LoginPage {
     const char* name;
-    QByteArray html;   // the body
-    int passwordForms; // forms that receive the password
-    QByteArray sentTo; // the one form sent, or none
-    Fields sent;       // what it sends
-    Fields inputs;     // what the inputs hold after the fill, where nothing is sent (frames included)
+    QByteArray html;                 // the body; "{other}" stands for the server under another origin
+    platform::loginforms::Kind kind; // what a look at the complete page finds (first step)
+    Posts posts;                     // what the server receives, all steps
+    Fields inputs;                   // what the page's boxes hold at the end, where the page stays
+    QByteArray notes = {};           // the account's notes
 };
 
+// One field.
+inline Fields field(const QString& name, const QString& value) {
+    return Fields{{name, value}};
+}
+
 inline QList<LoginPage> loginPages() {
+    using platform::loginforms::Kind;
     const Fields login{{"user", "u1"}, {"pass", "p1"}};
+    const Fields clicked{{"user", "u1"}, {"pass", "p1"}, {"submit", "Log in"}};
     QByteArray framed = LoginForm;
     framed.replace('"', "&quot;");
     return {
-        {"search form before the login form", SearchForm + LoginForm, 1, "/session", login, {}},
-        {"search form after the login form", LoginForm + SearchForm, 1, "/session", login, {}},
-        {"password and its confirmation",
+        {"search form before the login form",
+         SearchForm + LoginForm,
+         Kind::Login,
+         {{"/session", clicked}},
+         {}},
+        {"search form after the login form",
+         LoginForm + SearchForm,
+         Kind::Login,
+         {{"/session", clicked}},
+         {}},
+        {"search, newsletter and forgotten password beside the login",
+         R"(<form role="search" action="/search" method="post"><input type="text" name="q"><button>Go</button></form>
+            <form action="/newsletter" method="post"><input type="email" name="email" placeholder="Your e-mail">
+            <button>Subscribe</button></form>
+            <form action="/session" method="post" target="sink"><input type="text" name="user">
+            <input type="password" name="pass"><button>Sign in</button></form>
+            <form action="/forgot" method="post"><input type="email" name="email"><button>Send a reset link</button></form>)" +
+             Sink,
+         Kind::Login,
+         {{"/session", login}},
+         {{"q", ""}, {"email", ""}, {"user", "u1"}, {"pass", "p1"}, {"email", ""}}},
+        {"sign-up form beside the login",
+         R"(<form action="/join" method="post"><input type="email" name="mail"><input type="password" name="a">
+            <input type="password" name="b"><button>Create account</button></form>
+            <form action="/session" method="post" target="sink"><input type="text" name="user">
+            <input type="password" name="pass"><button>Log in</button></form>)" +
+             Sink,
+         Kind::Login,
+         {{"/session", login}},
+         {{"mail", ""}, {"a", ""}, {"b", ""}, {"user", "u1"}, {"pass", "p1"}}},
+        {"sign-up form alone: password and its confirmation",
          R"(<form action="/join" method="post"><input type="email" name="mail">
             <input type="password" name="a"><input type="password" name="b"><input type="hidden" name="h" value="x">
             <button type="submit">Join</button></form>)",
-         1,
-         "/join",
-         {{"mail", "u1"}, {"a", "p1"}, {"b", "p1"}, {"h", "x"}},
+         Kind::None,
+         {},
+         {{"mail", ""}, {"a", ""}, {"b", ""}, {"h", "x"}}},
+        {"no password anywhere", SearchForm, Kind::None, {}, field("q", "")},
+        // The page's script keeps its own copy of what was typed and enables its button a moment later.
+        {"script-kept state",
+         R"(<form id="f"><input type="text" name="user" autocomplete="username"><input type="password" name="pass">
+            <button type="submit" id="go" disabled>Sign in</button></form><script>
+            const state = {user: '', pass: ''};
+            const f = document.getElementById('f');
+            for (const n of ['user', 'pass'])
+                f.querySelector('[name=' + n + ']').addEventListener('input', e => {
+                    state[n] = e.target.value;
+                    setTimeout(() => { document.getElementById('go').disabled = !(state.user && state.pass); }, 200);
+                });
+            f.addEventListener('submit', e => { e.preventDefault(); )" +
+             scriptPost("/api/session", "state") + R"( });
+            </script>)",
+         Kind::Login,
+         {{"/api/session", login}},
+         login},
+        {"open shadow root",
+         R"(<login-box></login-box><script>
+            customElements.define('login-box', class extends HTMLElement {
+                constructor() {
+                    super();
+                    this.attachShadow({mode: 'open'}).innerHTML = '<form action="/session" method="post">'
+                        + '<input type="text" name="user" autocomplete="username"><input type="password" name="pass"><button>Log in</button></form>';
+                }
+            });
+            </script>)",
+         Kind::Login,
+         {{"/session", login}},
          {}},
-        {"no password anywhere: the forms that can be sent are", SearchForm, 0, "/search", {{"q", "u1"}}, {}},
-        {"login form without a submit element",
+        {"login form in a same-origin frame",
+         "<iframe srcdoc=\"" + framed + "\"></iframe>",
+         Kind::Login,
+         {{"/session", clicked}},
+         {}},
+        {"login form only in a frame of another origin",
+         R"(<iframe src="{other}/frame-login"></iframe>)",
+         Kind::None,
+         {},
+         {}},
+        {"form drawn 2 s after load",
+         R"(<p>Loading</p><script>setTimeout(() => document.body.insertAdjacentHTML('beforeend', ')" +
+             QByteArray(LoginForm).replace('\n', ' ') + R"('), 2000);</script>)",
+         Kind::Login,
+         {{"/session", clicked}},
+         {}},
+        {"no form, a div role=button",
+         R"(<div class="login"><input type="text" id="user" name="user"><input type="password" id="pass" name="pass">
+            <div role="button" id="btn">Log in</div></div><script>
+            const value = id => document.getElementById(id).value;
+            document.getElementById('btn').addEventListener('click', () => { )" +
+             scriptPost("/api/session", "{user: value('user'), pass: value('pass')}") + R"( });
+            </script>)",
+         Kind::Login,
+         {{"/api/session", login}},
+         login},
+        {"form with no button: sent as Enter would send it",
+         R"(<form action="/session" method="post"><input type="text" name="user"><input type="password" name="pass"></form>)",
+         Kind::Login,
+         {{"/session", login}},
+         {}},
+        // Only a key the user could have pressed counts here: a script's own event is not trusted.
+        {"no form and no button: Enter",
+         R"(<div><input type="email" name="login"><input type="password" name="pw"></div><script>
+            const value = n => document.querySelector('[name=' + n + ']').value;
+            document.addEventListener('keydown', e => { if (e.key === 'Enter' && e.isTrusted) { )" +
+             scriptPost("/api/session", "{login: value('login'), pw: value('pw')}") + R"( } });
+            </script>)",
+         Kind::Login,
+         {{"/api/session", {{"login", "u1"}, {"pw", "p1"}}}},
+         {{"login", "u1"}, {"pw", "p1"}}},
+        {"identifier first, then a password page",
+         R"(<form action="/id-step" method="post"><input type="text" name="identifier" autocomplete="username">
+            <input type="search" name="q" placeholder="Search the help"><button type="submit">Next</button></form>)",
+         Kind::Identifier,
+         {{"/id-step", {{"identifier", "u1"}, {"q", ""}}}, {"/pw-step", field("password", "p1")}},
+         {}},
+        {"identifier, password, then six one-digit boxes",
+         R"(<form action="/id-step2" method="post"><input type="text" name="username">
+            <button type="submit">Continue</button></form>)",
+         Kind::Identifier,
+         {{"/id-step2", field("username", "u1")},
+          {"/pw-step2", field("password", "p1")},
+          {"/otp-step", field("otp", CodeValue)}},
+         {},
+         CodeNotes},
+        {"login form without a way to send it",
          R"(<form action="/session" method="post"><input type="text" name="user">
             <input type="password" name="pass"><button type="button">Log in</button></form>)",
-         1,
-         {},
+         Kind::Login,
          {},
          login},
-        {"inputs outside any form",
+        {"inputs outside any form with a bare submit box",
          R"(<input type="text" name="user"><input type="password" name="pass"><input type="submit">)",
-         0,
+         Kind::Login,
          {},
-         {},
-         {{"user", ""}, {"pass", ""}}},
-        {"login form in a frame",
-         "<iframe srcdoc=\"" + framed + "\"></iframe>",
-         0,
-         {},
-         {},
-         {{"user", ""}, {"pass", ""}}},
+         login},
         // Named elements become properties of the document and the form: they must not hide the
         // document's forms, a form's elements or the document's ready state from the fill.
         {"a form named forms",
          QByteArray(LoginForm).replace("<form ", "<form name=\"forms\" "),
-         1,
-         "/session",
-         login,
+         Kind::Login,
+         {{"/session", clicked}},
          {}},
         {"an input named elements",
          R"(<form action="/session" method="post"><input type="text" name="elements">
             <input type="password" name="pass"><input type="submit"></form>)",
-         1,
-         "/session",
-         {{"elements", "u1"}, {"pass", "p1"}},
+         Kind::Login,
+         {{"/session", {{"elements", "u1"}, {"pass", "p1"}}}},
          {}},
         {"a picture named readyState",
          R"(<img name="readyState" alt=""><form action="/session" method="post"><input type="text" name="user">
             <input type="password" name="pass"><input type="submit"></form>)",
-         1,
-         "/session",
-         login,
+         Kind::Login,
+         {{"/session", login}},
          {}},
     };
 }
 
-// What the inputs of the page a window shows hold, those of its frames included (submit buttons left out).
+// The page of a row as served: "{other}" made the server's address under another origin.
+inline QByteArray served(const LoginPage& p, const LocalHttpServer& server) {
+    QString other = server.url(QString());
+    other.replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    return page(QByteArray(p.html).replace("{other}", other.toUtf8()));
+}
+
+// What the inputs of the page a window shows hold, those of its same-origin frames included (submit
+// buttons left out).
 inline Fields inputsOf(platform::BrowserWindow& window) {
     QString error;
     const QJsonValue values = window.callOnDocument(QStringLiteral(R"(function() {
         const out = [];
         const read = d => {
             for (const e of d.querySelectorAll('input:not([type=submit])')) out.push([e.name, e.value]);
-            for (const f of d.querySelectorAll('iframe')) read(f.contentDocument);
+            for (const f of d.querySelectorAll('iframe')) if (f.contentDocument) read(f.contentDocument);
         };
         read(this);
         return out;

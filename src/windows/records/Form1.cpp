@@ -73,9 +73,10 @@ void Form1::Form_Load() {
 void Form1::Form_QueryUnload(bool& cancel, UnloadMode mode) {
     Q_UNUSED(cancel);
     Q_UNUSED(mode);
+    // Stopped before events run: a fill due meanwhile would fill the page this unload abandons.
+    Timer1->stop();
     PSaveAcctFlds();
     doEvents();
-    Timer1->stop();
     FilterCat.clear();
     FilterSubCat.clear();
     if (cnAccounts.State() == data::Connection::adStateOpen)

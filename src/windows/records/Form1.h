@@ -3,17 +3,21 @@
 
 #include "data/Connection.h"
 #include "data/Recordset.h"
+#include "platform/LoginForms.h"
+#include "platform/Totp.h"
 #include "windows/common/ClickLabel.h"
 #include "windows/common/ControlArray.h"
 #include "windows/common/Form.h"
 #include "windows/launcher/FlyoutSource.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QIcon>
 #include <QMargins>
 #include <QPixmap>
 #include <QRect>
+#include <QUrl>
 #include <memory>
 
 namespace platform {
@@ -245,4 +249,16 @@ private:
     // Goes up with each Go on an account: a wait or fill of an older one gives way to it.
     int loginRun_ = 0;
     bool filling_ = false;
+    // Where the watched login stands: the step looked for, since when, and the sites it may go to.
+    struct LoginWatch {
+        platform::loginforms::Want want = platform::loginforms::Want::Login;
+        QElapsedTimer stepSince;     // the step began
+        QElapsedTimer completeSince; // its document was first seen complete without a login
+        QUrl link;
+        QString agreedSite;
+        QString agreedOrigin;                             // the page of that origin is filled without asking
+        std::optional<platform::totp::Secret> codeSecret; // from the record's notes
+    } loginWatch_;
+    void loginDone();
+    bool loginSiteAgreed(const QString& pageUrl);
 };

@@ -6,6 +6,7 @@
 #include "platform/BrowserWindow.h"
 #include "platform/DoEvents.h"
 #include "platform/LoginForms.h"
+#include "platform/LoginSite.h"
 #include "platform/Shell.h"
 #include "windows/common/Forms.h"
 #include "windows/common/Guarded.h"
@@ -18,11 +19,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QDropEvent>
 #include <QEventLoop>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QTimer>
 
@@ -126,6 +129,14 @@ void Form1::ImageLogin_Click() {
     if (boxesEdited_)
         PSaveAcctFlds();
     const QString link = TextLink->text();
+    // A one-time-code secret rides in the record's notes; the box may show only their start.
+    QString notesAtGo = TextNotes->toPlainText();
+    try {
+        if (records_->makeShownCurrent())
+            notesAtGo = rsAccounts()->Fields(QStringLiteral("Note")).Value().toString();
+    } catch (const data::DbError&) {
+        // The box's text is what there is.
+    }
     // Only the page of the latest Go is filled: the one watched so far is given up.
     Timer1->stop();
     const int run = ++loginRun_;
@@ -168,20 +179,83 @@ void Form1::ImageLogin_Click() {
         fail();
         return;
     }
+    loginWatch_ = LoginWatch();
+    loginWatch_.link = QUrl::fromUserInput(link.trimmed());
+    loginWatch_.agreedOrigin = platform::loginforms::originOf(loginWatch_.link);
+    loginWatch_.codeSecret = platform::totp::fromNotes(notesAtGo);
+    loginWatch_.stepSince.start();
     Timer1->start();
+    // The fill starts as soon as the watched document completes, without waiting for the next tick;
+    // the timer stays the fallback for a load event missed.
+    connect(window.get(), &platform::BrowserWindow::loaded, this,
+            handlers::guarded(this, &Form1::Timer1_Timer), Qt::QueuedConnection);
+    QTimer::singleShot(0, this, handlers::guarded(this, &Form1::Timer1_Timer));
 }
 
 // ---- The fill
 
-void Form1::Timer1_Timer() {
-    const std::shared_ptr<platform::BrowserWindow> window = pIEapp;
-    if (!window || filling_)
-        return;
-    QString error;
-    const QString state = window->readyState(&error);
-    if (error.isEmpty() && state != QLatin1String("complete"))
-        return;
+namespace {
 
+const QString NoLoginForm = QStringLiteral("No login form found on the page.");
+constexpr qint64 LateFormMs = 10000;
+constexpr qint64 NextStepMs = 20000;
+constexpr qint64 EnabledSubmitMs = 3000;
+
+QString refusedValue(const QString& box) {
+    return QStringLiteral("The page did not take the value for its box \"%1\".").arg(box);
+}
+
+} // namespace
+
+void Form1::loginDone() {
+    filling_ = false;
+    Timer1->stop();
+    // The browser stays on the page; this window's work is done.
+    forms::unload<Form1>();
+}
+
+// False when the login is not to be filled on the page shown: the user said no (the window's work is
+// done), or an encrypted link ended on a page without encryption (shown as a failure).
+bool Form1::loginSiteAgreed(const QString& pageUrl) {
+    const QUrl page(pageUrl);
+    const QUrl& link = loginWatch_.link;
+    if (link.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+        page.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0) {
+        filling_ = false;
+        Timer1->stop();
+        MsgBox(QStringLiteral("The login page %1 is not encrypted, though the link is (https). Nothing was "
+                              "filled in.")
+                   .arg(page.host()));
+        return false;
+    }
+    const QString site = platform::loginsite::siteOf(page);
+    if (site == platform::loginsite::siteOf(link) || site == loginWatch_.agreedSite)
+        return true;
+    const int run = loginRun_;
+    const QPointer<Form1> self(this);
+    const int answer = MsgBox(QStringLiteral("The login is now on %1, not on %2. Fill in your login there?")
+                                  .arg(page.host(), link.host()),
+                              vbYesNo + vbQuestion + vbDefaultButton2);
+    if (!self || forms::find<Form1>() != self || loginRun_ != run || !Timer1->isActive())
+        return false;
+    if (answer == vbYes) {
+        loginWatch_.agreedSite = site;
+        return true;
+    }
+    loginDone();
+    return false;
+}
+
+void Form1::Timer1_Timer() {
+    using namespace platform::loginforms;
+    const std::shared_ptr<platform::BrowserWindow> window = pIEapp;
+    if (!window || filling_ || !Timer1->isActive())
+        return;
+    const Want want = loginWatch_.want;
+    // A second step that never shows is given up; the first page is watched for as long as it loads.
+    const auto stepOver = [&] {
+        return want != Want::Login && loginWatch_.stepSince.elapsed() >= NextStepMs;
+    };
     filling_ = true;
     const int run = loginRun_;
     const QPointer<Form1> self(this);
@@ -198,25 +272,80 @@ void Form1::Timer1_Timer() {
         Timer1->stop();
         MsgBox(message);
     };
-    if (!error.isEmpty()) {
+    const auto wait = [&] {
+        filling_ = false;
+        if (stepOver())
+            loginDone();
+    };
+    QString code;
+    if (want == Want::Code && loginWatch_.codeSecret)
+        code = platform::totp::code(*loginWatch_.codeSecret, QDateTime::currentSecsSinceEpoch());
+    const Values values{TextUserID->text(), TextPwd->text(), code};
+    const bool send = CheckSubmit->isChecked();
+    QString error;
+    Found found;
+    Sent sent = Sent::NotSent;
+    // Looked at, filled and sent in one call once the document is complete and of the origin agreed.
+    if (!fill(*window, want, values, loginWatch_.agreedOrigin, send, &found, &sent, &error)) {
+        // A redirect, or the next step of a login, shows a new document in the window: that one is
+        // watched from now on.
+        QString shown;
+        if (window->isOpen() && !window->showsKeptDocument(&shown) && shown.isEmpty()) {
+            if (window->keepDocument(&error)) {
+                wait();
+                return;
+            }
+        }
         fail(error);
+        return;
+    }
+    if (found.loading) {
+        wait();
+        return;
+    }
+    if (found.kind == Kind::None) {
+        filling_ = false;
+        // Forms drawn after the load are looked for at each tick for a while.
+        if (want != Want::Login) {
+            if (stepOver())
+                loginDone();
+        } else if (!loginWatch_.completeSince.isValid()) {
+            loginWatch_.completeSince.start();
+        } else if (loginWatch_.completeSince.elapsed() >= LateFormMs) {
+            fail(NoLoginForm);
+        }
+        return;
+    }
+    if (found.held) {
+        doEvents();
+        if (abandoned())
+            return;
+        if (!loginSiteAgreed(found.url)) {
+            if (self)
+                filling_ = false;
+            return;
+        }
+        loginWatch_.agreedOrigin = originOf(QUrl(found.url));
+        if (!fill(*window, want, values, loginWatch_.agreedOrigin, send, &found, &sent, &error)) {
+            fail(error);
+            return;
+        }
+    }
+    if (!found.refused.isEmpty()) {
+        fail(refusedValue(found.refused));
         return;
     }
     doEvents();
     if (abandoned())
         return;
-    platform::Sleep(100);
-    platform::loginforms::Filled filled;
-    if (!platform::loginforms::fill(*window, TextUserID->text(), TextPwd->text(), &filled, &error)) {
-        fail(error);
-        return;
-    }
-    doEvents();
-    if (abandoned())
-        return;
-    if (CheckSubmit->isChecked()) {
-        int submitted = 0;
-        if (!platform::loginforms::submit(*window, &submitted, &error)) {
+    // A page may enable its button only once its scripts have seen the values.
+    QElapsedTimer waited;
+    waited.start();
+    while (send && sent == Sent::Disabled && waited.elapsed() < EnabledSubmitMs) {
+        waitForEvents();
+        if (abandoned())
+            return;
+        if (!submit(*window, want, &sent, &error)) {
             fail(CannotAutoSubmit + error);
             return;
         }
@@ -224,10 +353,15 @@ void Form1::Timer1_Timer() {
     doEvents();
     if (abandoned())
         return;
-    filling_ = false;
-    Timer1->stop();
-    // The browser stays on the page; this window's work is done.
-    forms::unload<Form1>();
+    // The password comes in a next step after an identifier, in this document redrawn or the next one;
+    // a one-time code after the password, where the record has its secret.
+    if (found.kind == Kind::Identifier || (found.kind != Kind::Code && loginWatch_.codeSecret)) {
+        loginWatch_.want = found.kind == Kind::Identifier ? Want::Password : Want::Code;
+        loginWatch_.stepSince.start();
+        filling_ = false;
+        return;
+    }
+    loginDone();
 }
 
 // ---- Open Link and Explore
