@@ -8,6 +8,7 @@
 #include "windows/common/Form.h"
 
 #include <QVariant>
+#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -39,6 +40,10 @@ public:
     void mAutoStartApllication_Click();
     void mUndoAutoStart_Click();
     void mCompactDataBase_Click();
+    // Tools menu "Hotkey…": the key that brings up the search palette, or Off.
+    void mHotkey_Click();
+    // Told the new hotkey setting once it is chosen (the palette takes the key).
+    static inline std::function<void(const QString&)> hotkeyChanged;
 
     data::Connection cn;
     data::Recordset rs;
@@ -63,6 +68,7 @@ public:
     QAction* mAutoStartApllication;
     QAction* mUndoAutoStart;
     QAction* mCompactDataBase;
+    QAction* mHotkey;
 
 protected:
     void Form_Load() override;

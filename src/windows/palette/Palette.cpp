@@ -24,6 +24,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using platform::doEvents;
@@ -54,6 +55,27 @@ QIcon categoryIcon(const QString& category) {
     return style->standardIcon(QStyle::SP_FileIcon);
 }
 
+// Watches the launcher being shown by a login that went through, then shows the palette in its place.
+class LauncherShown : public QObject {
+public:
+    explicit LauncherShown(QWidget* launcher) : QObject(launcher) { launcher->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            deleteLater();
+            QTimer::singleShot(0, qApp, handlers::guarded([] {
+                                   Form4* l = forms::find<Form4>();
+                                   if (!l || l->Label7[7]->text() != QLatin1String("Logout"))
+                                       return;
+                                   l->hide();
+                                   forms::get<Palette>()->showPalette();
+                               }));
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 // The matches as list rows; only the rows in view are ever asked for, so 100,000 cost nothing to show.
@@ -80,11 +102,12 @@ public:
         switch (role) {
         case Qt::DisplayRole:
             // Plain text, as the item views draw it; a note says what it is.
-            return r->category == Notes ? r->description + QStringLiteral("  (Note)") : r->description;
+            return r->category == Notes ? QString(r->description + QStringLiteral("  (Note)"))
+                                        : r->description;
         case Qt::DecorationRole:
             return categoryIcon(r->category);
         case Qt::AccessibleTextRole:
-            return r->description + QStringLiteral(", ") + categoryWord(r->category);
+            return QString(r->description + QStringLiteral(", ") + categoryWord(r->category));
         case Qt::ToolTipRole:
             return categoryWord(r->category);
         default:
@@ -142,16 +165,15 @@ void Palette::popUp() {
     ClickLabel* log = launcher->Label7[7];
     if (log->isEnabled() && log->text() == QLatin1String("Login")) {
         Form2* login = forms::get<Form2>();
-        // Once the dialog goes, the palette follows if the password was right.
+        // Once the dialog goes, the palette follows if the password was right. The dialog hides before
+        // it unlocks and shows the launcher: the palette waits for that showing, and takes its place.
         auto once = std::make_shared<QMetaObject::Connection>();
-        *once = QObject::connect(login, &Form::hidden, login, handlers::guarded([once] {
-                                     QObject::disconnect(*once);
-                                     Form4* l = forms::find<Form4>();
-                                     if (!l || l->Label7[7]->text() != QLatin1String("Logout"))
-                                         return;
-                                     l->hide();
-                                     forms::get<Palette>()->showPalette();
-                                 }));
+        *once = QObject::connect(login, &Form::hidden, login, [once, launcher] {
+            QObject::disconnect(*once);
+            auto* watch = new LauncherShown(launcher);
+            // A dialog given up never shows the launcher: a later showing is none of the palette's.
+            QTimer::singleShot(2000, watch, &QObject::deleteLater);
+        });
         login->mLog_Click();
         return;
     }
