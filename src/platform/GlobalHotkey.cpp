@@ -42,7 +42,10 @@ GlobalHotkey::GlobalHotkey(QObject* parent) : QObject(parent) {}
 GlobalHotkey::~GlobalHotkey() = default;
 
 void GlobalHotkey::setBackendForTesting(Backend backend) {
-    forcedBackend() = backend;
+    if (backend == Backend::None)
+        forcedBackend().reset();
+    else
+        forcedBackend() = backend;
 }
 
 bool GlobalHotkey::parse(const QString& text, QKeyCombination* key) {

@@ -41,7 +41,7 @@ public:
     bool isReady() const { return ready_; }
     QString error() const { return error_; }
 
-    // Tests: which way is tried, instead of what the session offers.
+    // Tests: which way is tried, instead of what the session offers; None goes back to the session's.
     static void setBackendForTesting(Backend backend);
 
 Q_SIGNALS:

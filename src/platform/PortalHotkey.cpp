@@ -45,7 +45,7 @@ PortalHotkey::~PortalHotkey() {
     stopListening();
     QDBusConnection bus = QDBusConnection::sessionBus();
     bus.disconnect(Service, Path, Interface, QStringLiteral("Activated"), this,
-                   SLOT(shortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                   SLOT(shortcutActivated(QDBusMessage)));
     // Closing the session gives the key back to the desktop.
     if (!session_.isEmpty())
         bus.call(QDBusMessage::createMethodCall(Service, session_,
@@ -114,7 +114,7 @@ bool PortalHotkey::grab(QKeyCombination key, QString* error) {
         return false;
     }
     bus.connect(Service, Path, Interface, QStringLiteral("Activated"), this,
-                SLOT(shortcutActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                SLOT(shortcutActivated(QDBusMessage)));
 
     token_ = newToken();
     listenForResponse(requestPath(token_), SLOT(sessionCreated(uint, QVariantMap)));
@@ -185,11 +185,13 @@ void PortalHotkey::shortcutsBound(uint response, const QVariantMap& results) {
     emit ready();
 }
 
-void PortalHotkey::shortcutActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                                     const QVariantMap& options) {
-    Q_UNUSED(timestamp);
-    Q_UNUSED(options);
-    if (session.path() == session_ && id == ShortcutId)
+void PortalHotkey::shortcutActivated(const QDBusMessage& message) {
+    // Activated(o session_handle, s shortcut_id, t timestamp, a{sv} options)
+    const QList<QVariant> arguments = message.arguments();
+    if (arguments.size() < 2)
+        return;
+    const QString session = qdbus_cast<QDBusObjectPath>(arguments.at(0)).path();
+    if (session == session_ && arguments.at(1).toString() == ShortcutId)
         emit activated();
 }
 

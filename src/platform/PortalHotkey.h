@@ -4,6 +4,7 @@
 #include "platform/GlobalHotkey.h"
 
 #include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QList>
 #include <QVariantMap>
@@ -39,8 +40,7 @@ public:
 private Q_SLOTS:
     void sessionCreated(uint response, const QVariantMap& results);
     void shortcutsBound(uint response, const QVariantMap& results);
-    void shortcutActivated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
-                           const QVariantMap& options);
+    void shortcutActivated(const QDBusMessage& message);
 
 private:
     // The path the portal will answer a request with this token on, listened to before asking.

@@ -34,8 +34,9 @@ public Q_SLOTS:
         return QDBusObjectPath(request);
     }
     QDBusObjectPath BindShortcuts(const QDBusObjectPath& sessionHandle,
-                                  const QList<PortalShortcut>& shortcuts, const QString& parentWindow,
-                                  const QVariantMap& options, const QDBusMessage& message) {
+                                  const QList<platform::PortalShortcut>& shortcuts,
+                                  const QString& parentWindow, const QVariantMap& options,
+                                  const QDBusMessage& message) {
         Q_UNUSED(parentWindow);
         const QString request = requestPath(message, options);
         if (sessionHandle.path() == session && !shortcuts.isEmpty())
