@@ -6,6 +6,7 @@
 #include "support/ReadOnlyFolder.h"
 #include "windows/common/Clipboard.h"
 #include "windows/palette/Palette.h"
+#include "windows/palette/PaletteHotkey.h"
 #include "windows/records/Form1.h"
 
 #include <QAccessible>
@@ -283,6 +284,63 @@ private slots:
         QVERIFY2(read.contains(QStringLiteral("<b>Bold</b> &amp;, Link")), qPrintable(read.join(u'|')));
         QVERIFY2(read.contains(QStringLiteral("\u05d1\u05e0\u05e7, Account")), qPrintable(read.join(u'|')));
         QVERIFY2(read.contains(QStringLiteral("Pizza \U0001F355, Note")), qPrintable(read.join(u'|')));
+    }
+
+    // Tools & Options, "Hotkey…": the key is stored as Qt writes it, Off switches it off, Cancel and a
+    // text that is no key combination change nothing.
+    void hotkeySetting_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("key") << QStringLiteral("ctrl+alt+k") << QVariant(QStringLiteral("Ctrl+Alt+K"))
+                             << false;
+        QTest::newRow("off") << QStringLiteral("off") << QVariant(QStringLiteral("Off")) << false;
+        QTest::newRow("cancel") << QString() << QVariant() << false;
+        QTest::newRow("a word") << QStringLiteral("hello") << QVariant() << true;
+        QTest::newRow("no key") << QStringLiteral("Ctrl+Alt+") << QVariant() << true;
+        QTest::newRow("bare letter") << QStringLiteral("k") << QVariant() << true;
+    }
+    void hotkeySetting() {
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        QFETCH(bool, refused);
+        QStringList told;
+        Form4::hotkeyChanged = [&told](const QString& setting) { told << setting; };
+        Form4* launcher = forms::get<Form4>();
+        answers->setNextInput(typed);
+        if (refused)
+            answers->setNextAnswer(vbOK);
+        launcher->mHotkey->trigger();
+        QCOMPARE(folder->option(QStringLiteral("Options8")).toString(), stored.toString());
+        QCOMPARE(told, stored.isNull() ? QStringList() : QStringList{stored.toString()});
+        QCOMPARE(answers->shown().size(), refused ? 2 : 1);
+        // The box asks with the key in force, the default while none is stored.
+        QCOMPARE(answers->shown().first().defaultText, QStringLiteral("Ctrl+Alt+P"));
+        if (refused)
+            QVERIFY(answers->shown().last().text.contains(QStringLiteral("not a key combination")));
+        Form4::hotkeyChanged = {};
+    }
+
+    // A stored key that cannot be had is told once in a box, and the program goes on; Off tells nothing.
+    void hotkeyThatCannotBeHad() {
+        PaletteHotkey hotkey;
+        folder->setOption(QStringLiteral("Options8"), QStringLiteral("Off"));
+        hotkey.start();
+        QVERIFY(answers->shown().isEmpty());
+        QCOMPARE(hotkey.hotkey()->backend(), platform::GlobalHotkey::Backend::None);
+        folder->setOption(QStringLiteral("Options8"), QStringLiteral("Ctrl+Banana"));
+        answers->setNextAnswer(vbOK);
+        hotkey.start();
+        QCOMPARE(answers->shown().size(), 1);
+        QVERIFY(answers->shown().first().text.contains(QStringLiteral("Ctrl+Banana")));
+        // Again at the same run: told already.
+        hotkey.apply(QStringLiteral("Ctrl+Banana"));
+        QCOMPARE(answers->shown().size(), 1);
+        // Chosen again by the user, it is told again.
+        answers->setNextAnswer(vbOK);
+        Form4::hotkeyChanged(QStringLiteral("Ctrl+Banana"));
+        QCOMPARE(answers->shown().size(), 2);
+        Form4::hotkeyChanged = {};
     }
 
     void emptyDatabase() {
