@@ -150,8 +150,15 @@ Palette::Palette()
 
 Palette::~Palette() = default;
 
-void Palette::Form_Load() {
-    cn_.Open(Module1::connectionString());
+void Palette::Form_Load() {}
+
+void Palette::hideEvent(QHideEvent* event) {
+    // Open only while shown: compaction, a new key or a lock may replace or close the file meanwhile.
+    if (cn_.State() == data::Connection::adStateOpen)
+        cn_.Close();
+    model_->set(nullptr, {});
+    matcher_.setRecords({});
+    Form::hideEvent(event);
 }
 
 void Palette::Form_Unload(bool& cancel) {
@@ -181,6 +188,8 @@ void Palette::popUp() {
 }
 
 void Palette::showPalette() {
+    if (cn_.State() != data::Connection::adStateOpen)
+        cn_.Open(Module1::connectionString());
     matcher_.setRecords(PaletteMatcher::read(cn_));
     TextSearch->blockSignals(true);
     TextSearch->clear();
