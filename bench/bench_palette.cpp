@@ -122,15 +122,25 @@ void BM_HotkeyToPalette(benchmark::State& state) {
     Module1::DbPassword = Password;
     const bool warm = state.range(0) == 1;
     PaletteHotkey* hotkey = PaletteHotkey::instance();
+    if (warm) {
+        // Made and shown once before: the press finds it hidden.
+        emit hotkey->hotkey()->activated();
+        if (Palette* palette = forms::find<Palette>()) {
+            (void)QTest::qWaitForWindowActive(palette);
+            palette->hide();
+        }
+        QCoreApplication::processEvents();
+    }
     for (auto _ : state) {
         emit hotkey->hotkey()->activated();
         Palette* palette = forms::find<Palette>();
-        // Ready once the window is active with the focus in its box.
-        for (int spins = 0; palette && QApplication::focusWidget() != palette->TextSearch && spins < 10000;
-             ++spins)
-            QCoreApplication::processEvents();
-        if (!palette || !palette->isVisible() || QApplication::focusWidget() != palette->TextSearch)
+        // Ready once shown with the focus of the window in its box. (The offscreen platform does not
+        // activate a window shown again after hiding it, which a real X display does: the activation
+        // itself is left out of both figures.)
+        if (!palette || !palette->isVisible() || palette->focusWidget() != palette->TextSearch) {
             state.SkipWithError("the palette is not ready for typing");
+            break;
+        }
         state.PauseTiming();
         palette->hide();
         if (!warm) {

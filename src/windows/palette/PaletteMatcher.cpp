@@ -4,12 +4,9 @@
 #include "windows/records/RecordsList.h"
 
 #include <array>
+#include <cstring>
 
 namespace {
-
-bool isWordChar(QChar c) {
-    return c.isLetterOrNumber();
-}
 
 bool listed(const QString& category) {
     return category == QLatin1String("Accounts") || category == QLatin1String("Links") ||
@@ -83,82 +80,115 @@ QString PaletteMatcher::hostOf(const QString& link) {
     return authority.toString();
 }
 
+void PaletteMatcher::Texts::add(const QString& folded) {
+    bytes += folded.toStdString();
+    bytes.push_back('\0');
+    start.push_back(quint32(bytes.size()));
+}
+
 void PaletteMatcher::setRecords(QList<PaletteRecord> records) {
     records_ = std::move(records);
-    descriptions_.clear();
-    hosts_.clear();
-    descriptions_.reserve(records_.size());
-    hosts_.reserve(records_.size());
+    descriptions_ = {};
+    hosts_ = {};
+    descriptions_.start.reserve(records_.size() + 1);
+    hosts_.start.reserve(records_.size() + 1);
     for (const PaletteRecord& r : records_) {
-        descriptions_.push_back(fold(r.description));
-        hosts_.push_back(fold(hostOf(r.link)));
+        descriptions_.add(fold(r.description));
+        hosts_.add(fold(hostOf(r.link)));
     }
-    lastQuery_.clear();
-    lastHits_.clear();
+    best_.assign(records_.size(), -1);
     result_.clear();
 }
 
-int PaletteMatcher::rank(const QString& text, const QString& query) {
-    int best = -1;
-    qsizetype from = 0;
-    const qsizetype length = query.size();
-    for (;;) {
-        const qsizetype at = text.indexOf(query, from);
-        if (at < 0)
+namespace {
+
+// The code point that starts at p (UTF-8).
+char32_t decode(const unsigned char* p) {
+    const unsigned char b = p[0];
+    if (b < 0x80)
+        return b;
+    if ((b & 0xe0) == 0xc0)
+        return char32_t((b & 0x1f) << 6 | (p[1] & 0x3f));
+    if ((b & 0xf0) == 0xe0)
+        return char32_t((b & 0x0f) << 12 | (p[1] & 0x3f) << 6 | (p[2] & 0x3f));
+    return char32_t((b & 0x07) << 18 | (p[1] & 0x3f) << 12 | (p[2] & 0x3f) << 6 | (p[3] & 0x3f));
+}
+
+bool isWord(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return QChar::isLetterOrNumber(c);
+}
+
+// The code point that ends just before p, not going back past first.
+char32_t decodeBefore(const unsigned char* first, const unsigned char* p) {
+    const unsigned char* lead = p - 1;
+    while (lead > first && (*lead & 0xc0) == 0x80)
+        --lead;
+    return decode(lead);
+}
+
+} // namespace
+
+void PaletteMatcher::scan(const Texts& texts, const QByteArray& query, int offset) {
+    const auto* all = reinterpret_cast<const unsigned char*>(texts.bytes.data());
+    const size_t size = texts.bytes.size();
+    const size_t length = size_t(query.size());
+    const auto* q = reinterpret_cast<const unsigned char*>(query.constData());
+    // A query that starts or ends with a blank or a sign is at a word's edge on that side anyway.
+    const bool edgeFirst = !isWord(decode(q));
+    const bool edgeLast = !isWord(decodeBefore(q, q + length));
+    size_t record = 0;
+    size_t from = 0;
+    while (from + length <= size) {
+        const void* hit = memmem(all + from, size - from, q, length);
+        if (!hit)
             break;
-        const bool starts = at == 0 || !isWordChar(text.at(at - 1)) || !isWordChar(query.front());
-        const bool ends =
-            at + length == text.size() || !isWordChar(text.at(at + length)) || !isWordChar(query.back());
-        const int r = starts ? (ends ? 0 : 1) : 2;
-        if (best < 0 || r < best)
-            best = r;
-        if (best == 0)
-            break;
-        from = at + 1;
+        const size_t at = size_t(static_cast<const unsigned char*>(hit) - all);
+        while (texts.start[record + 1] <= at)
+            ++record;
+        const size_t begin = texts.start[record];
+        const size_t end = texts.start[record + 1] - 1; // the ending zero
+        qint8& best = best_[record];
+        // A record that already has a rank this text cannot better is passed over whole.
+        if (best >= 0 && best <= offset) {
+            from = end + 1;
+            continue;
+        }
+        const bool starts = edgeFirst || at == begin || !isWord(decodeBefore(all + begin, all + at));
+        const bool ends = edgeLast || at + length == end || !isWord(decode(all + at + length));
+        const qint8 rank = qint8((starts ? (ends ? 0 : 1) : 2) + offset);
+        if (best < 0 || rank < best)
+            best = rank;
+        // A whole word is as good as it gets: the rest of this text is passed over.
+        from = rank == offset ? end + 1 : at + 1;
     }
-    return best;
 }
 
 const std::vector<int>& PaletteMatcher::match(const QString& text) {
-    const QString query = fold(QStringView(text).trimmed());
+    const QString folded = fold(QStringView(text).trimmed());
     result_.clear();
-    if (query.isEmpty()) {
-        lastQuery_.clear();
-        lastHits_.clear();
-        result_.reserve(records_.size());
-        for (int i = 0; i < int(records_.size()); ++i)
-            result_.push_back(i);
+    const int count = int(records_.size());
+    if (folded.isEmpty()) {
+        result_.resize(count);
+        for (int i = 0; i < count; ++i)
+            result_[i] = i;
         return result_;
     }
-    // What matches the longer text matches the shorter one it starts with.
-    const bool narrowing = !lastQuery_.isEmpty() && query.startsWith(lastQuery_);
-    std::vector<int> all;
-    if (!narrowing) {
-        all.resize(records_.size());
-        for (int i = 0; i < int(records_.size()); ++i)
-            all[i] = i;
-    }
-    const std::vector<int>& candidates = narrowing ? lastHits_ : all;
-
+    const QByteArray query = folded.toUtf8();
+    std::fill(best_.begin(), best_.end(), qint8(-1));
     // Description ranks 0..2, host ranks 3..5; within a rank the records keep their order.
-    std::array<std::vector<int>, 6> ranks;
-    std::vector<int> hits;
-    hits.reserve(candidates.size());
-    for (int i : candidates) {
-        int r = rank(descriptions_[i], query);
-        if (r < 0) {
-            r = rank(hosts_[i], query);
-            if (r >= 0)
-                r += 3;
-        }
-        if (r < 0)
-            continue;
-        ranks[r].push_back(i);
-        hits.push_back(i);
-    }
-    for (const std::vector<int>& bucket : ranks)
-        result_.insert(result_.end(), bucket.begin(), bucket.end());
-    lastQuery_ = query;
-    lastHits_ = std::move(hits);
+    scan(descriptions_, query, 0);
+    scan(hosts_, query, 3);
+    std::array<int, 7> first{};
+    for (qint8 rank : best_)
+        if (rank >= 0)
+            ++first[rank + 1];
+    for (int r = 1; r < 7; ++r)
+        first[r] += first[r - 1];
+    result_.resize(first[6]);
+    for (int i = 0; i < count; ++i)
+        if (best_[i] >= 0)
+            result_[first[best_[i]]++] = i;
     return result_;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <string>
 #include <vector>
 
 namespace data {
@@ -21,7 +22,6 @@ struct PaletteRecord {
 // Matches typed text against the records' descriptions, then their links' hosts, ignoring letter
 // case and accents. Best first: a whole word, then the start of a word, then inside a word; the
 // description before the host; ties keep the order the records were given in (the records window's).
-// Typing on from the last text searches only the last matches, so a keystroke stays cheap.
 class PaletteMatcher {
 public:
     // The records the palette lists: Accounts, Links, Shortcuts and Notes, in the records window's order.
@@ -40,13 +40,19 @@ public:
     static QString hostOf(const QString& link);
 
 private:
-    // 0 whole word, 1 start of a word, 2 inside a word; -1 for no match.
-    static int rank(const QString& text, const QString& query);
+    // Folded texts one after another as UTF-8, each ended by a zero byte: one search runs over all of
+    // them at memory speed, instead of one call per record.
+    struct Texts {
+        std::string bytes;
+        std::vector<quint32> start{0}; // text i is bytes[start[i], start[i + 1] - 1)
+        void add(const QString& folded);
+    };
+    // Ranks every occurrence of query in texts, keeping each record's best (plus offset) in best_.
+    void scan(const Texts& texts, const QByteArray& query, int offset);
 
     QList<PaletteRecord> records_;
-    std::vector<QString> descriptions_; // folded
-    std::vector<QString> hosts_;        // folded
-    QString lastQuery_;
-    std::vector<int> lastHits_; // every record that matched lastQuery_, in record order
+    Texts descriptions_;
+    Texts hosts_;
+    std::vector<qint8> best_; // per record; -1 for no match
     std::vector<int> result_;
 };
