@@ -343,6 +343,36 @@ private slots:
         Form4::hotkeyChanged = {};
     }
 
+    void longListsShowTheBest() {
+        QList<Note> many;
+        for (int i = 0; i < Palette::MaxShown + 50; ++i)
+            many.append({QStringLiteral("Shop %1").arg(i, 4, 10, QLatin1Char('0')),
+                         QStringLiteral("Links"),
+                         {},
+                         {},
+                         {},
+                         {},
+                         {}});
+        many.append({QStringLiteral("zz shop"), QStringLiteral("Links"), {}, {}, {}, {}, {}});
+        many.append({QStringLiteral("Workshop"), QStringLiteral("Links"), {}, {}, {}, {}, {}});
+        db::replaceNotes(many);
+        Palette* palette = forms::get<Palette>();
+        palette->showPalette();
+        QCOMPARE(palette->shownCount(), Palette::MaxShown);
+        QTest::keyClicks(palette->TextSearch, QStringLiteral("shop"));
+        // Whole words first, cut at the limit: the inner match is not shown until the text narrows.
+        QCOMPARE(palette->shownCount(), Palette::MaxShown);
+        QVERIFY(!listed(palette).contains(QStringLiteral("Workshop")));
+        QTest::keyClicks(palette->TextSearch, QStringLiteral(" 02"));
+        QCOMPARE(listed(palette).size(), 50);
+        QTest::keyClick(palette->TextSearch, Qt::Key_Backspace);
+        QTest::keyClick(palette->TextSearch, Qt::Key_Backspace);
+        QTest::keyClick(palette->TextSearch, Qt::Key_Backspace);
+        QTest::keyClick(palette->TextSearch, Qt::Key_Home);
+        QTest::keyClicks(palette->TextSearch, QStringLiteral("work"));
+        QCOMPARE(listed(palette), QStringList{QStringLiteral("Workshop")});
+    }
+
     void emptyDatabase() {
         db::replaceNotes({});
         Palette* palette = forms::get<Palette>();

@@ -214,7 +214,10 @@ void Palette::placeOnPointerScreen() {
 }
 
 void Palette::TextSearch_Change() {
-    model_->set(&matcher_.records(), matcher_.match(TextSearch->text()));
+    const std::vector<int>& matches = matcher_.match(TextSearch->text());
+    model_->set(
+        &matcher_.records(),
+        std::vector<int>(matches.begin(), matches.begin() + qMin<qsizetype>(matches.size(), MaxShown)));
     if (model_->rowCount() > 0)
         ListRecords->setCurrentIndex(model_->index(0));
 }

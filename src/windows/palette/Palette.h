@@ -20,6 +20,10 @@ class Palette : public Form {
     Q_OBJECT
 
 public:
+    // The best matches shown; typing on narrows the rest down. A longer list helps nobody choose, and
+    // filling it would cost every keystroke time at 100,000 records.
+    static constexpr int MaxShown = 200;
+
     Palette();
     ~Palette() override;
 
