@@ -5,9 +5,10 @@ set -euo pipefail
 
 # The program runs on X (XWayland on a Wayland session): qt6-qpa-plugins holds Qt's xcb platform
 # plugin, and libqt6gui6, which it depends on, brings libQt6XcbQpa with the xcb and X libraries.
-# Automatic logins drive a Chromium-family browser.
+# Automatic logins drive a Chromium-family browser. The global hotkey grabs its key through xcb
+# (libxcb-keysyms for the key code).
 run_pkgs=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlcipher-dev
-  libsodium-dev fonts-dejavu-core chromium publicsuffix)
+  libsodium-dev fonts-dejavu-core chromium publicsuffix libxcb1-dev libxcb-keysyms1-dev)
 # The locking tests run on a private D-Bus bus (dbus-run-session) and send signals with dbus-send.
 test_pkgs=(sqlcipher xvfb xdotool trayer util-linux desktop-file-utils libglib2.0-bin procps xclip
   appstream dpkg-dev file dbus-daemon dbus-bin)

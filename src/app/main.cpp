@@ -7,6 +7,7 @@
 #include "platform/RunningCopy.h"
 #include "windows/common/Forms.h"
 #include "windows/login/Form2.h"
+#include "windows/palette/PaletteHotkey.h"
 
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -49,5 +50,7 @@ int main(int argc, char* argv[]) {
     login->showLauncherWithoutTray();
     if (askedWhileStarting)
         login->pTrayNotify(Form2::LeftDown);
+    // The search palette's global hotkey; one that cannot be had is told once.
+    PaletteHotkey::instance()->start();
     return QApplication::exec();
 }

@@ -45,7 +45,7 @@ private Q_SLOTS:
             QVERIFY(!f->PictureMenuArrow[i]->accessibleName().isEmpty());
         QCOMPARE(f->CheckLinksSubCat->toolTip(), QStringLiteral("Show by SubCategory"));
         QVERIFY(!f->CheckLinksSubCat->accessibleName().isEmpty());
-        QCOMPARE(f->mFile->actions().size(), 7);
+        QCOMPARE(f->mFile->actions().size(), 8);
         QCOMPARE(f->mFile->actions()[0]->text(), QStringLiteral("Auto Start Apllication"));
         QCOMPARE(f->mFile->actions()[1]->text(), QStringLiteral("Undo Auto Start"));
         QVERIFY(f->mFile->actions()[2]->isSeparator());
@@ -53,6 +53,7 @@ private Q_SLOTS:
         QCOMPARE(f->mFile->actions()[4]->text(), QStringLiteral("Lock When Idle\u2026"));
         QCOMPARE(f->mFile->actions()[5]->text(), QStringLiteral("Import\u2026"));
         QCOMPARE(f->mFile->actions()[6]->text(), QStringLiteral("Export\u2026"));
+        QCOMPARE(f->mFile->actions()[7]->text(), QStringLiteral("Hotkey\u2026"));
         QCOMPARE(f->rs.State(), int(data::Recordset::adStateOpen));
     }
 

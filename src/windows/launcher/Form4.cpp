@@ -3,6 +3,7 @@
 #include "app/Module1.h"
 #include "data/DbError.h"
 #include "platform/DoEvents.h"
+#include "platform/GlobalHotkey.h"
 #include "platform/Registry.h"
 #include "platform/Twips.h"
 #include "windows/about/Form38.h"
@@ -28,6 +29,7 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFrame>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -225,6 +227,10 @@ Form4::Form4()
                 pUnload_Frms();
                 transfer::exportToFile(this);
             }));
+
+    mHotkey = mFile->addAction(QStringLiteral("Hotkey\u2026"));
+    mHotkey->setObjectName(QStringLiteral("mHotkey"));
+    connect(mHotkey, &QAction::triggered, this, handlers::guarded(this, &Form4::mHotkey_Click));
 
     // The highlight bar lies over the strip and the ramp, under everything that can be clicked.
     Shape2->raise();
@@ -470,6 +476,43 @@ void Form4::PictureMenuArrow_Click(int index) {
         return;
     flyout->placeFilled();
     flyout->show();
+}
+
+void Form4::mHotkey_Click() {
+    const QString column = QStringLiteral("Options8");
+    rs.MoveFirst();
+    const QString stored = rs.Fields(column).Value().toString();
+    const QString typed =
+        InputBox(QStringLiteral(
+                     "Key that opens the search window from anywhere (for example Ctrl+Alt+P), or Off:"),
+                 {}, stored.isEmpty() ? platform::GlobalHotkey::DefaultKey : stored)
+            .trimmed();
+    if (typed.isEmpty())
+        return;
+    QString value = QStringLiteral("Off");
+    if (typed.compare(value, Qt::CaseInsensitive) != 0) {
+        QKeyCombination key;
+        if (!platform::GlobalHotkey::parse(typed, &key)) {
+            MsgBox(QStringLiteral("\"%1\" is not a key combination such as Ctrl+Alt+P.").arg(typed));
+            return;
+        }
+        value = QKeySequence(key).toString(QKeySequence::PortableText);
+    }
+    try {
+        rs.MoveFirst();
+        rs.Fields(column).setValue(value);
+        rs.Update();
+    } catch (const data::DbError& e) {
+        // Kept for this run only when the file cannot be written.
+        if (e.description() != data::ErrorText::ReadOnly)
+            throw;
+        if (!Module1::ReadOnlyMode) {
+            Module1::ReadOnlyMode = true;
+            MsgBox(Module1::NonWritableDisk);
+        }
+    }
+    if (hotkeyChanged)
+        hotkeyChanged(value);
 }
 
 void Form4::mAutoStartApllication_Click() {

@@ -8,6 +8,7 @@
 #include "windows/common/Form.h"
 
 #include <QVariant>
+#include <functional>
 
 class QCheckBox;
 class QFrame;
@@ -41,6 +42,10 @@ public:
     void mCompactDataBase_Click();
     // Asks after how many minutes without use the program locks itself, and keeps it in Options7.
     void mLockWhenIdle_Click();
+    // Tools menu "Hotkey…": the key that brings up the search palette, or Off.
+    void mHotkey_Click();
+    // Told the new hotkey setting once it is chosen (the palette takes the key).
+    static inline std::function<void(const QString&)> hotkeyChanged;
 
     data::Connection cn;
     data::Recordset rs;
@@ -66,6 +71,7 @@ public:
     QAction* mUndoAutoStart;
     QAction* mCompactDataBase;
     QAction* mLockWhenIdle;
+    QAction* mHotkey;
 
 protected:
     void Form_Load() override;

@@ -1,0 +1,34 @@
+// search palette: the global hotkey that brings it up, as the settings row names it
+#pragma once
+
+#include "platform/GlobalHotkey.h"
+
+#include <QObject>
+
+// Takes the key the settings name (Options8: empty for Ctrl+Alt+P, "Off" for none) and brings up the
+// palette on each press. A key that cannot be had is told once in a box, and the program goes on.
+class PaletteHotkey : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString Off = QStringLiteral("Off");
+
+    explicit PaletteHotkey(QObject* parent = nullptr);
+
+    // The one for the program's run.
+    static PaletteHotkey* instance();
+
+    // Reads the setting from the file and takes its key; the launcher's "Hotkey…" comes back here.
+    void start();
+    // Takes the key of a setting's value.
+    void apply(const QString& setting);
+
+    platform::GlobalHotkey* hotkey() { return &hotkey_; }
+
+private:
+    void tell(const QString& reason);
+
+    platform::GlobalHotkey hotkey_;
+    QString keyText_;
+    bool told_ = false;
+};

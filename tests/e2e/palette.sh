@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The keyboard way in, as a new user tries it: with the program in the tray, Ctrl+Alt+P brings up the
+# search window, three letters find an account whose link is a login page served on 127.0.0.1, and
+# Enter logs in to it in the real browser. Then a note's password is copied with Ctrl+C, and Esc
+# closes the window.
+# Usage: palette.sh <path of the built PelmoraExp> <path of the built e2e_loginpage>
+set -euo pipefail
+tools="sqlcipher chromium xclip"
+. "$(dirname "$0")/desktop.sh"
+loginpage=$2
+
+query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
+palette() { windows_of_size 420x320 | head -n1; }
+palette_shown() { [ -n "$(palette)" ]; }
+palette_hidden() { [ -z "$(palette)" ]; }
+
+export XDG_DATA_HOME="$work/data"
+export PELMORA_BROWSER_ARGS="--disable-gpu --disable-background-networking --disable-component-update --disable-sync"
+server=
+cleanup() {
+    set +e
+    [ -z "$server" ] || kill "$server"
+    for pid in $(pgrep -f -- "--user-data-dir=$XDG_DATA_HOME/"); do kill "$pid"; done
+    finish
+}
+trap cleanup EXIT
+
+"$loginpage" "$work/address" "$work/posts" >"$work/server.log" 2>&1 &
+server=$!
+poll 10 test -s "$work/address" || fail "the login page server did not start"
+address=$(cat "$work/address")
+
+end_first_start
+query "INSERT INTO Notes (Description, Category, Link, UserID, Pwd, pSubmit)
+       VALUES ('Quokka Mail', 'Accounts', '$address', 'e2e-user', 'e2e pass''\"', 1);"
+
+start_to_tray
+poll 30 measure_tray_icon || fail "the program did not reach the tray"
+
+xdotool key ctrl+alt+p
+poll 20 palette_shown || fail "Ctrl+Alt+P did not bring up the search window"
+sleep 0.3
+xdotool type --delay 30 quo
+sleep 0.3
+xdotool key Return
+poll 20 palette_hidden || fail "Enter left the search window open"
+poll 60 grep -q '^/session ' "$work/posts" || fail "the account found by the search window did not log in"
+[ "$(cat "$work/posts")" = "/session user=e2e-user&pass=e2e+pass%27%22" ] ||
+    fail "the server received $(cat "$work/posts")"
+
+# Again, from wherever the focus is now (the browser's window): Ctrl+C copies the password.
+xdotool key ctrl+alt+p
+poll 20 palette_shown || fail "Ctrl+Alt+P did not bring up the search window a second time"
+sleep 0.3
+xdotool type --delay 30 quokka
+xdotool key ctrl+c
+clipboard_holds_password() { [ "$(xclip -selection clipboard -o 2>/dev/null)" = "e2e pass'\"" ]; }
+poll 10 clipboard_holds_password || fail "Ctrl+C did not copy the password"
+xdotool key Escape
+poll 10 palette_hidden || fail "Esc did not close the search window"
+kill -0 "$app" || fail "the program ended"
+echo "PASS"
