@@ -4,14 +4,17 @@
 # session bus) locks it: the records window goes with the notes stored, the file is no longer open in
 # the program, and a click on the tray icon asks for the password before the launcher comes back.
 # Then logind (played by e2e_logind on a bus that stands for the system bus) locks our session, and
-# then announces sleep: each locks the program again.
-# Usage: lock.sh <path of the built PelmoraExp> <path of the built e2e_logind>
+# then announces sleep: each locks the program again. The first login keys the file by the password, so
+# the checks after it read the file through e2e_keyedquery, and the built-in key no longer opens it.
+# Usage: lock.sh <path of the built PelmoraExp> <path of the built e2e_logind> <path of e2e_keyedquery>
 set -euo pipefail
 tools="sqlcipher dbus-daemon dbus-send mkfifo"
 . "$(dirname "$0")/desktop.sh"
 logind_program=$2
+keyed_query=$3
 
 query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
+keyed() { "$keyed_query" "$appdir/Pelmora.mdb" "e2e secret" "$1"; }
 records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | head -n1; }
 no_records_window() { [ -z "$(records_window)" ]; }
 login_dialog() { xdotool search --onlyvisible --name '^Login$' | head -n1; }
@@ -66,11 +69,14 @@ poll 20 launcher_shown || fail "a click on the tray icon did not show the launch
 click_launcher_item 1820
 type_password "Login did not ask for the password"
 poll 20 launcher_shown || fail "the right password did not bring up the launcher"
+# The login keyed the file by the password: the built-in key reads nothing now.
+query "SELECT count(*) FROM Notes;" >/dev/null 2>&1 && fail "the built-in key still opens the file after the login"
+[ "$(keyed "SELECT count(*) FROM Notes;")" -gt 0 ] || fail "the password does not open the keyed file"
 click_launcher_item 100
 poll 20 records_window || fail "the records item did not open the records window after the login"
 sleep 0.5
 # Notes typed into the first record, not yet saved: the notes box keeps the focus.
-first=$(query "SELECT Description FROM Notes ORDER BY Description COLLATE NOCASE, ID LIMIT 1;")
+first=$(keyed "SELECT Description FROM Notes ORDER BY Description COLLATE NOCASE, ID LIMIT 1;")
 click_records_at 2000 4500
 xdotool type --delay 20 "typed before the lock"
 file_open_in_program || fail "the records window does not hold the file"
@@ -79,7 +85,7 @@ dbus-send --session --type=signal /org/freedesktop/ScreenSaver org.freedesktop.S
     boolean:true
 poll 20 no_records_window || fail "the screen saver's signal did not close the records window"
 poll 20 file_closed_in_program || fail "the program still holds the file after the lock"
-notes=$(query "SELECT Note FROM Notes WHERE Description='$first';")
+notes=$(keyed "SELECT Note FROM Notes WHERE Description='$first';")
 [ "$notes" = "typed before the lock" ] || fail "the notes typed before the lock were not stored: '$notes'"
 
 # The tray asks for the password first; the launcher stays away until it is given.

@@ -48,7 +48,7 @@ start_to_tray
 
 # Export: the question about passwords in the clear (No is its default: Alt+Y says Yes), the file
 # dialog, then the message.
-tools_item 5
+tools_item 6
 poll 10 box_shown || fail "Export asked nothing"
 xdotool key alt+y
 choose_file Export "$work/moving.csv"
@@ -64,7 +64,7 @@ rm -f "$appdir/Pelmora.mdb"
 end_first_start
 [ "$(query "SELECT COUNT(*) FROM Notes;")" = 16 ] || fail "the new program folder does not start from the samples"
 start_to_tray
-tools_item 4
+tools_item 5
 choose_file Import "$work/moving.csv"
 # The summary: the samples look like records already there; Skip is its default button.
 poll 10 box_shown || fail "Import showed no summary"
