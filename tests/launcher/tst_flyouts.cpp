@@ -752,6 +752,26 @@ private Q_SLOTS:
         QCOMPARE(opened, QStringList{QStringLiteral("https://www.reuters.com/")});
     }
 
+    // The tray icon clicked again while a second-level item runs (its pause holds the clicks until it
+    // ends): the launcher it brings up stays on the screen.
+    void launcherCalledBackWhileAnItemRuns() {
+        Form5* first = openFlyout(4, true);
+        QVERIFY(first);
+        clock += 1000;
+        QTest::mouseClick(first->PictureSubCatArrow[0], Qt::LeftButton);
+        Form6* second = forms::find<Form6>();
+        QVERIFY(second && second->isVisible());
+        FlyoutForm::setPauseForTesting([this](int ms) {
+            pauses << ms;
+            if (Form4* l = launcher())
+                l->show();
+        });
+        QTest::mouseClick(second->Label7[0], Qt::LeftButton);
+        QCOMPARE(opened, QStringList{QStringLiteral("https://www.bbc.com/news")});
+        QVERIFY(!forms::find<Form5>() && !forms::find<Form6>());
+        QVERIFY(forms::find<Form4>()->isVisible());
+    }
+
     // A subcategory whose name is longer than its item's text opens with its own records.
     void longSubCategoryName() {
         const QString name = QStringLiteral("Aaa Newspapers And Magazines");

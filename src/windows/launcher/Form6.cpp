@@ -47,7 +47,7 @@ void Form6::Label7_Click(int index) {
         pause(500);
         Module1::SelSubCategory.clear();
         doEvents();
-        hideLauncher();
+        // The launcher went before the item ran; shown since, it was called back by the user.
         forms::unload<Form5>();
         forms::unload<Form6>();
         doEvents();
