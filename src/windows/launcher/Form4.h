@@ -65,6 +65,7 @@ public:
     QAction* mCompactDataBase;
 
 protected:
+    void hideEvent(QHideEvent* event) override;
     void Form_Load() override;
     void Form_Unload(bool& cancel) override;
 
