@@ -346,6 +346,10 @@ private Q_SLOTS:
         QVERIFY(l->PictureMenuArrow[3]->isHidden());
         // The records window behind it stays hidden.
         QVERIFY(forms::named(QStringLiteral("Form1")) && !forms::named(QStringLiteral("Form1"))->isVisible());
+        // The launcher hidden, as an item run from the flyout hides it, shows the arrow again next time.
+        l->hide();
+        l->show();
+        QVERIFY(!l->PictureMenuArrow[3]->isHidden());
     }
 
     void scrollingByClicksAndDoubleClicks() {

@@ -276,6 +276,15 @@ void Form4::pUnload_Frms() {
         unloadByName(name);
 }
 
+void Form4::hideEvent(QHideEvent* event) {
+    Form::hideEvent(event);
+    // An arrow stays hidden only while its flyout shows; the launcher shown again offers all of them.
+    if (!PictureMenuArrow[3]->isHidden() || !PictureMenuArrow[4]->isHidden() ||
+        !PictureMenuArrow[5]->isHidden())
+        for (int i = 3; i <= 5; ++i)
+            PictureMenuArrow[i]->show();
+}
+
 void Form4::pEnableMenu() {
     Label7[7]->setText(QStringLiteral("Logout"));
     Label7[7]->setAccessibleName(Label7[7]->text());

@@ -74,6 +74,7 @@ public:
     QAction* mHotkey;
 
 protected:
+    void hideEvent(QHideEvent* event) override;
     void Form_Load() override;
     void Form_Unload(bool& cancel) override;
 
