@@ -2,6 +2,7 @@
 
 #include "windows/common/DialogAnswers.h"
 #include "windows/common/Guarded.h"
+#include "windows/common/QueuedModal.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -86,23 +87,10 @@ IdleLockChoice::IdleLockChoice(int current, QWidget* parent)
 
 std::optional<int> IdleLockChoice::ask() {
     choice_.reset();
-    if (DialogAnswers::unused() > 0 || DialogAnswers::testMode()) {
-        DialogAnswers::Shown shown;
-        shown.kind = DialogAnswers::Kind::Modal;
-        shown.title = windowTitle();
-        shown.text = LabelPrompt->text();
-        shown.window = objectName();
-        show();
-        const std::optional<DialogAnswers::Answer> answer = DialogAnswers::take(shown);
-        if (answer && answer->action)
-            answer->action(this);
-        if (isVisible()) {
-            if (answer)
-                DialogAnswers::fail(QStringLiteral("The queued action left ") +
-                                    DialogAnswers::describe(shown) + QStringLiteral(" open"));
-            hide();
+    bool leftOpen = false;
+    if (queuedmodal::play(this, LabelPrompt->text(), leftOpen)) {
+        if (leftOpen)
             choice_.reset();
-        }
         return choice_;
     }
     exec();

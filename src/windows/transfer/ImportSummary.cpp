@@ -3,6 +3,7 @@
 #include "windows/common/DialogAnswers.h"
 #include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
+#include "windows/common/QueuedModal.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -79,23 +80,10 @@ QString ImportSummary::summaryText(const QString& format, const QMap<QString, in
 
 ImportSummary::Choice ImportSummary::ask() {
     choice_ = Cancel;
-    if (DialogAnswers::unused() > 0 || DialogAnswers::testMode()) {
-        DialogAnswers::Shown shown;
-        shown.kind = DialogAnswers::Kind::Modal;
-        shown.title = windowTitle();
-        shown.text = LabelSummary->text();
-        shown.window = objectName();
-        show();
-        const std::optional<DialogAnswers::Answer> answer = DialogAnswers::take(shown);
-        if (answer && answer->action)
-            answer->action(this);
-        if (isVisible()) {
-            if (answer)
-                DialogAnswers::fail(QStringLiteral("The queued action left ") +
-                                    DialogAnswers::describe(shown) + QStringLiteral(" open"));
-            hide();
+    bool leftOpen = false;
+    if (queuedmodal::play(this, LabelSummary->text(), leftOpen)) {
+        if (leftOpen)
             choice_ = Cancel;
-        }
         return choice_;
     }
     exec();
