@@ -3,8 +3,8 @@
 # the records window opens it in the real browser on the display, fills the user ID and password,
 # submits the form, and the records window goes. Then the same account logs in again from the
 # launcher's Accounts flyout. Then Go on every kind of login page of the tests' table, each checked
-# by the requests the server received, a flyout item on an identifier-first login, and the message of
-# a page without a login.
+# by the requests the server received, the same from a flyout item, and the message of a page without
+# a login.
 # Usage: login.sh <path of the built PelmoraExp> <path of the built e2e_loginpage>
 set -euo pipefail
 tools="sqlcipher chromium"
@@ -105,12 +105,14 @@ for kind in $(cut -d' ' -f1 "$work/kinds" | uniq); do
     poll 30 no_records_window || fail "$kind: the records window stayed after the login"
 done
 
-# A flyout item on an identifier-first login: both steps arrive.
-before=$(wc -l <"$work/fields")
-point_at identifier-first-then-a-password-page
-flyout_go
-poll 60 received_for identifier-first-then-a-password-page "$before" ||
-    fail "the flyout's two-step login: the server received $(tail -n +$((before + 1)) "$work/fields")"
+# The same kinds from the launcher's Accounts flyout: every step of each arrives.
+for kind in $(cut -d' ' -f1 "$work/kinds" | uniq); do
+    before=$(wc -l <"$work/fields")
+    point_at "$kind"
+    flyout_go
+    poll 60 received_for "$kind" "$before" ||
+        fail "$kind from the flyout: the server received $(tail -n +$((before + 1)) "$work/fields")"
+done
 
 # A page whose only login lies in a frame of another origin: a message says no login was found.
 point_at login-form-only-in-a-frame-of-another-origin

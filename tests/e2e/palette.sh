@@ -37,8 +37,10 @@ query "INSERT INTO Notes (Description, Category, Link, UserID, Pwd, pSubmit)
 start_to_tray
 poll 30 measure_tray_icon || fail "the program did not reach the tray"
 
-xdotool key ctrl+alt+p
-poll 20 palette_shown || fail "Ctrl+Alt+P did not bring up the search window"
+# The icon docks before the program has taken the key: a first press that early is pressed again, as
+# a person would, within the same 20 s.
+press_hotkey_and_see() { xdotool key ctrl+alt+p && poll 3 palette_shown; }
+poll 20 press_hotkey_and_see || fail "Ctrl+Alt+P did not bring up the search window"
 sleep 0.3
 xdotool type --delay 30 quo
 sleep 0.3
