@@ -58,7 +58,8 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
     const label = e => ((isInput(e) ? get(In, 'value', e) : e.textContent) + ' ' + attr(e, 'aria-label') + ' '
         + attr(e, 'title')).replace(/\s+/g, ' ').trim().toLowerCase();
     const goWords = /sign\s*-?\s*in|log\s*-?\s*in|next|continue|submit|verify|confirm/;
-    const otherWay = /forgot|reset|recover|sign\s*-?\s*up|register|create|subscribe|newsletter|search|\bwith\s|passkey/;
+    // "Continue with Google" is another way in; "Continue with e-mail" is this one.
+    const otherWay = /forgot|reset|recover|sign\s*-?\s*up|register|create|subscribe|newsletter|search|passkey|\bwith\s+(?!e-?mail|password|user|phone|your\b)/;
     // Boxes that are no login's: a search, a newsletter, a forgotten password, a sign-up.
     const decoy = e => {
         if (typeOf(e) === 'search' || e.closest('[role=search]')) return true;
@@ -81,10 +82,14 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
     };
     const within = c => c.localName === 'form' ? elementsOf(c).filter(e => inputs.includes(e))
         : all(c, 'input').filter(e => inputs.includes(e) && !formOf(e));
+    const userWords = /user|login|e-?mail|account|ident/;
+    // What the user reads beside the box: its placeholder, its label, its spoken name.
+    const caption = e => [attr(e, 'placeholder'), attr(e, 'aria-label'),
+        ...Array.from(get(In, 'labels', e) || [], l => l.textContent)].join(' ').toLowerCase();
     const userScore = e => {
         if (/\b(username|email)\b/.test(attr(e, 'autocomplete').toLowerCase())) return 3;
-        if (/user|login|e-?mail|account|ident/.test((attr(e, 'name') + ' ' + attr(e, 'id')).toLowerCase())) return 2;
-        return typeOf(e) === 'email' ? 1 : 0;
+        if (userWords.test((attr(e, 'name') + ' ' + attr(e, 'id')).toLowerCase())) return 2;
+        return typeOf(e) === 'email' || userWords.test(caption(e)) ? 1 : 0;
     };
     const best = list => list.reduce((b, e) => !b || userScore(e) >= userScore(b) ? e : b, null);
 

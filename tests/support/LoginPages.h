@@ -235,6 +235,35 @@ inline QList<LoginPage> loginPages() {
           {"/otp-step", field("otp", CodeValue)}},
          {},
          CodeNotes},
+        // The page asks its server about the user before it shows the password box and its button.
+        {"identifier, then the password box on the same page",
+         R"(<form action="/session" method="post"><input type="text" name="email" id="email" autocomplete="username">
+            <div id="pw" hidden><input type="password" name="pass" autocomplete="current-password"></div>
+            <button type="button" id="next">Next</button><button type="submit" id="go" hidden>Sign in</button></form>
+            <script>
+            const byId = id => document.getElementById(id);
+            byId('next').addEventListener('click', () => {
+                fetch('/api/lookup', {method: 'POST', body: new URLSearchParams({email: byId('email').value})})
+                    .then(() => { byId('pw').hidden = false; byId('go').hidden = false; byId('next').hidden = true; });
+            });
+            </script>)",
+         Kind::Identifier,
+         {{"/api/lookup", field("email", "u1")}, {"/session", {{"email", "u1"}, {"pass", "p1"}}}},
+         {}},
+        {"identifier whose button reads Continue with e-mail, beside Continue with Google",
+         R"(<form action="/id-step" method="post"><input type="text" name="email" placeholder="Email address">
+            <button type="submit">Continue with email</button></form>
+            <button type="button" onclick=")" +
+             scriptPost("/elsewhere", "{}") + R"(">Continue with Google</button>)",
+         Kind::Identifier,
+         {{"/id-step", field("email", "u1")}, {"/pw-step", field("password", "p1")}},
+         {}},
+        {"identifier box known only by its placeholder",
+         R"(<form action="/id-step" method="post"><input type="text" name="f1" placeholder="Email or username">
+            <button>Next</button></form>)",
+         Kind::Identifier,
+         {{"/id-step", field("f1", "u1")}, {"/pw-step", field("password", "p1")}},
+         {}},
         {"login form without a way to send it",
          R"(<form action="/session" method="post"><input type="text" name="user">
             <input type="password" name="pass"><button type="button">Log in</button></form>)",
