@@ -5,6 +5,7 @@
 
 #include <QGuiApplication>
 #include <QKeySequence>
+#include <QRegularExpression>
 #include <optional>
 
 namespace platform {
@@ -49,7 +50,13 @@ void GlobalHotkey::setBackendForTesting(Backend backend) {
 }
 
 bool GlobalHotkey::parse(const QString& text, QKeyCombination* key) {
-    const QKeySequence sequence = QKeySequence::fromString(text.trimmed(), QKeySequence::PortableText);
+    // As people write it: "Ctrl + Alt + P", and "Super" for the key Qt calls Meta.
+    QString written = text.trimmed();
+    written.replace(QRegularExpression(QStringLiteral("\\s*\\+\\s*")), QStringLiteral("+"));
+    written.replace(
+        QRegularExpression(QStringLiteral("\\bsuper\\+"), QRegularExpression::CaseInsensitiveOption),
+        QStringLiteral("Meta+"));
+    const QKeySequence sequence = QKeySequence::fromString(written, QKeySequence::PortableText);
     if (sequence.count() != 1)
         return false;
     const QKeyCombination combination = sequence[0];

@@ -107,6 +107,10 @@ private slots:
         QTest::newRow("shift too") << QStringLiteral("Ctrl+Shift+Space") << true
                                    << QStringLiteral("CTRL+SHIFT+Space");
         QTest::newRow("blanks around") << QStringLiteral("  Alt+1 ") << true << QStringLiteral("ALT+1");
+        QTest::newRow("blanks around the plus signs")
+            << QStringLiteral("Ctrl + Alt + P") << true << QStringLiteral("CTRL+ALT+p");
+        QTest::newRow("super for the logo key")
+            << QStringLiteral("Super+Space") << true << QStringLiteral("LOGO+Space");
         QTest::newRow("bare key") << QStringLiteral("P") << false << QString();
         QTest::newRow("shift only") << QStringLiteral("Shift+P") << false << QString();
         QTest::newRow("modifiers only") << QStringLiteral("Ctrl+Alt") << false << QString();
