@@ -94,4 +94,13 @@ QString siteOf(const QUrl& url) {
     return url.scheme().toLower() + QStringLiteral("://") + registrableDomain(url.host(QUrl::FullyEncoded));
 }
 
+bool isLinksSite(const QUrl& link, const QUrl& page) {
+    if (siteOf(page) == siteOf(link))
+        return true;
+    return link.scheme().compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 &&
+           page.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           registrableDomain(page.host(QUrl::FullyEncoded)) ==
+               registrableDomain(link.host(QUrl::FullyEncoded));
+}
+
 } // namespace platform::loginsite

@@ -15,6 +15,10 @@ QString registrableDomain(const QString& host);
 // "scheme://registrable-domain" of url, lower case.
 QString siteOf(const QUrl& url);
 
+// Whether page is on the site link names; a page sent on from http to https of the same registrable
+// domain still is (the site's own upgrade of a link typed without https).
+bool isLinksSite(const QUrl& link, const QUrl& page);
+
 // The public suffix list read from path instead of the system's (tests).
 void useSuffixList(const QString& path);
 

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using platform::loginsite::isLinksSite;
 using platform::loginsite::registrableDomain;
 using platform::loginsite::siteOf;
 
@@ -69,12 +70,18 @@ private slots:
                                                         << "https://mallory.github.io/" << false;
         QTest::newRow("address and name") << "http://127.0.0.1/"
                                           << "http://localhost/" << false;
+        // A link typed without https, sent on to it by the site itself.
+        QTest::newRow("upgraded to https") << "http://example.com/login"
+                                           << "https://www.example.com/signin" << true;
+        QTest::newRow("upgraded to https on another site") << "http://example.com/"
+                                                           << "https://example.net/" << false;
     }
+    // a is the link, b the page it ended on.
     void sites() {
         QFETCH(QString, a);
         QFETCH(QString, b);
         QFETCH(bool, same);
-        QCOMPARE(siteOf(QUrl(a)) == siteOf(QUrl(b)), same);
+        QCOMPARE(isLinksSite(QUrl(a), QUrl(b)), same);
     }
 
     // Without a list the last two labels make the domain; this runs last, as it replaces the list.

@@ -229,7 +229,7 @@ bool Form1::loginSiteAgreed(const QString& pageUrl) {
         return false;
     }
     const QString site = platform::loginsite::siteOf(page);
-    if (site == platform::loginsite::siteOf(link) || site == loginWatch_.agreedSite)
+    if (platform::loginsite::isLinksSite(link, page) || site == loginWatch_.agreedSite)
         return true;
     const int run = loginRun_;
     const QPointer<Form1> self(this);
