@@ -17,9 +17,15 @@ constexpr qint8 NoMatch = -1;
 constexpr qint8 Pending = 127; // still a candidate, no occurrence seen yet: worse than any rank
 constexpr size_t Padding = 32;
 
-bool listed(const QString& category) {
-    return category == QLatin1String("Accounts") || category == QLatin1String("Links") ||
-           category == QLatin1String("Shortcuts") || category == QLatin1String("Notes");
+// The category as one of four shared texts, or null when the palette does not list it: 100,000
+// records then hold no copy of their category each.
+QString listed(const QString& category) {
+    static const QString categories[] = {QStringLiteral("Accounts"), QStringLiteral("Links"),
+                                         QStringLiteral("Shortcuts"), QStringLiteral("Notes")};
+    for (const QString& c : categories)
+        if (category == c)
+            return c;
+    return {};
 }
 
 } // namespace
@@ -27,15 +33,13 @@ bool listed(const QString& category) {
 QList<PaletteRecord> PaletteMatcher::read(const data::Connection& connection) {
     RecordsList list;
     list.load(connection, {});
-    const QList<QVariant> categories = list.column(QStringLiteral("Category"));
-    const QList<QVariant> links = list.column(QStringLiteral("Link"));
     QList<PaletteRecord> records;
     records.reserve(list.count());
     for (int i = 0; i < list.count(); ++i) {
-        const QString category = categories.value(i).toString();
-        if (!listed(category))
+        const QString category = listed(list.text(i, QStringLiteral("Category")));
+        if (category.isNull())
             continue;
-        records.append({list.idAt(i), list.entry(i), category, links.value(i).toString()});
+        records.append({list.idAt(i), list.entry(i), category, list.text(i, QStringLiteral("Link"))});
     }
     return records;
 }
