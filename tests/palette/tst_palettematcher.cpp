@@ -93,6 +93,13 @@ void TestPaletteMatcher::order_data() {
     QTest::newRow("emoji") << QStringList{QStringLiteral("Pizza \U0001F355 Place"), QStringLiteral("Pizza")}
                            << QStringList{} << QStringLiteral("\U0001F355")
                            << QStringList{QStringLiteral("Pizza \U0001F355 Place")};
+    QTest::newRow("a later occurrence ranks better")
+        << QStringList{QStringLiteral("Mailbox"), QStringLiteral("Gmail Mail"), QStringLiteral("Hotmail"),
+                       QStringLiteral("Letters|Links|https://mailroom.example"),
+                       QStringLiteral("Post|Links|https://webmail.mail.example")}
+        << QStringList{QStringLiteral("mai")} << QStringLiteral("mail")
+        << QStringList{QStringLiteral("Gmail Mail"), QStringLiteral("Mailbox"), QStringLiteral("Hotmail"),
+                       QStringLiteral("Post"), QStringLiteral("Letters")};
     QTest::newRow("notes are listed too")
         << QStringList{QStringLiteral("Wifi code|Notes|"),
                        QStringLiteral("Wifi router|Accounts|http://192.168.0.1")}
