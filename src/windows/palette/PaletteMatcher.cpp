@@ -110,7 +110,7 @@ void PaletteMatcher::setRecords(QList<PaletteRecord> records) {
     records_ = std::move(records);
     descriptions_ = {};
     hosts_ = {};
-    hostOf_.clear();
+    hostOf_ = {};
     descriptions_.start.reserve(records_.size() + 1);
     hostOf_.reserve(records_.size());
     QHash<QString, quint32> hosts;
@@ -124,11 +124,12 @@ void PaletteMatcher::setRecords(QList<PaletteRecord> records) {
     }
     descriptions_.close();
     hosts_.close();
+    // Hidden, the palette drops its records: nothing of a long list stays behind.
     best_.assign(records_.size(), NoMatch);
+    best_.shrink_to_fit();
     hostBest_.assign(hosts_.count(), NoMatch);
     hostBest_.shrink_to_fit();
-    result_.clear();
-    result_.shrink_to_fit();
+    result_ = {};
     last_.clear();
     lastCount_ = 0;
 }

@@ -43,7 +43,9 @@ private:
     // Folded texts one after another as UTF-8, each between zero bytes: one search runs over all of
     // them at memory speed, instead of one call per record.
     struct Texts {
-        std::string bytes{1, '\0'};    // ends with Padding zero bytes more, so a search may read whole blocks
+        // A zero byte before the first text too; Padding zero bytes after the last, so that a search
+        // may read whole blocks.
+        std::string bytes = std::string(1, '\0');
         std::vector<quint32> start{1}; // text i is bytes[start[i], start[i + 1] - 1)
         quint32 add(const QString& folded);
         void close();
