@@ -162,13 +162,21 @@ char32_t decodeBefore(const unsigned char* first, const unsigned char* p) {
     return decode(lead);
 }
 
+// Which ASCII bytes are letters or digits.
+constexpr std::array<bool, 128> AsciiWord = [] {
+    std::array<bool, 128> word{};
+    for (int c = 0; c < 128; ++c)
+        word[c] = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    return word;
+}();
+
 // Whether the code point at p, or the one ending just before p, is part of a word; the zero byte
 // between texts is not. Plain ASCII is looked up, the rest decoded.
-bool wordAt(const unsigned char* p) {
-    return *p < 0x80 ? isWord(*p) : isWord(decode(p));
+inline bool wordAt(const unsigned char* p) {
+    return *p < 0x80 ? AsciiWord[*p] : isWord(decode(p));
 }
-bool wordBefore(const unsigned char* first, const unsigned char* p) {
-    return p[-1] < 0x80 ? isWord(p[-1]) : isWord(decodeBefore(first, p));
+inline bool wordBefore(const unsigned char* first, const unsigned char* p) {
+    return p[-1] < 0x80 ? AsciiWord[p[-1]] : isWord(decodeBefore(first, p));
 }
 
 // Calls hit(at) for each occurrence of q (length n) that starts in s[from, stop); hit returns where
@@ -290,10 +298,15 @@ const std::vector<int>& PaletteMatcher::match(const QString& text) {
     // Description ranks 0..2, host ranks 3..5; within a rank the records keep their order.
     scan(descriptions_, query, 0, everyText, best_);
     // Only the hosts of records still unranked are worth a look: a description's rank beats any host's.
-    std::fill(hostBest_.begin(), hostBest_.end(), NoMatch);
-    for (int i = 0; i < count; ++i)
-        if (best_[i] == Pending)
-            hostBest_[hostOf_[i]] = Pending;
+    // Where the records share few hosts, searching them all costs less than picking those out.
+    if (hosts_.count() <= count / 8) {
+        std::fill(hostBest_.begin(), hostBest_.end(), Pending);
+    } else {
+        std::fill(hostBest_.begin(), hostBest_.end(), NoMatch);
+        for (int i = 0; i < count; ++i)
+            if (best_[i] == Pending)
+                hostBest_[hostOf_[i]] = Pending;
+    }
     scan(hosts_, query, 3, everyText, hostBest_);
     std::array<int, 7> first{};
     for (int i = 0; i < count; ++i) {
