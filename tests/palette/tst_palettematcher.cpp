@@ -189,12 +189,16 @@ void TestPaletteMatcher::editsAgreeWithAFreshSearch() {
                              QStringLiteral("ss"),     QStringLiteral("\uFB01"),     QStringLiteral("fi"),
                              QStringLiteral("\u05d1"), QStringLiteral("\U0001F355"), QStringLiteral("1")};
     QRandomGenerator random(2010);
-    const auto piece = [&] { return pieces.at(random.bounded(int(pieces.size()))); };
-    for (int round = 0; round < 20; ++round) {
+    QStringList few; // a handful of the pieces per round, so that texts repeat one another
+    const auto piece = [&] { return few.at(random.bounded(int(few.size()))); };
+    for (int round = 0; round < 40; ++round) {
+        few.clear();
+        for (int n = 0; n < 5; ++n)
+            few << pieces.at(random.bounded(int(pieces.size())));
         QStringList records;
         for (int i = 0; i < 150; ++i) {
             QString description;
-            for (int n = random.bounded(7); n > 0; --n)
+            for (int n = random.bounded(10); n > 0; --n)
                 description += piece();
             QString host;
             for (int n = random.bounded(4); n > 0; --n)
