@@ -1,6 +1,6 @@
 // The search palette: one keystroke's filtering at 1,000 and 100,000 records (the matcher alone, and
-// the window taking a real key event), the hotkey's press to the palette shown and ready for typing
-// (the first time and warm), and the memory the palette adds.
+// the window taking a real key event; the first key into a blank box also alone), the hotkey's press to the
+// palette shown and ready for typing (the first time and warm), and the memory the palette adds.
 #include "Figures.h"
 #include "app/Module1.h"
 #include "data/Template.h"
@@ -75,12 +75,13 @@ QString programFolder(int total) {
     return folder;
 }
 
-QList<PaletteRecord> records(int total) {
+// ownHosts: every record on a host of its own, none shared (the matcher searches each host once).
+QList<PaletteRecord> records(int total, bool ownHosts = false) {
     QList<PaletteRecord> out;
     out.reserve(total);
     for (int i = 0; i < total; ++i)
         out.append({i + 1, QString::fromStdString(description(i)), QString::fromLatin1(Categories[i % 4]),
-                    QStringLiteral("https://site%1.example.com/login").arg(i % 977)});
+                    QStringLiteral("https://site%1.example.com/login").arg(ownHosts ? i : i % 977)});
     return out;
 }
 
@@ -89,6 +90,18 @@ QList<PaletteRecord> records(int total) {
 void BM_MatchKeystroke(benchmark::State& state) {
     PaletteMatcher matcher;
     matcher.setRecords(records(int(state.range(0))));
+    const QString typed[] = {QStringLiteral("s"), QStringLiteral("sh"), QStringLiteral("sho")};
+    for (auto _ : state) {
+        for (const QString& t : typed)
+            benchmark::DoNotOptimize(matcher.match(t).size());
+        matcher.match(QString());
+    }
+}
+
+// The same, each record on a host of its own.
+void BM_MatchKeystrokeOwnHosts(benchmark::State& state) {
+    PaletteMatcher matcher;
+    matcher.setRecords(records(int(state.range(0)), true));
     const QString typed[] = {QStringLiteral("s"), QStringLiteral("sh"), QStringLiteral("sho")};
     for (auto _ : state) {
         for (const QString& t : typed)
@@ -106,6 +119,25 @@ void BM_PaletteKeystroke(benchmark::State& state) {
     palette->showPalette();
     for (auto _ : state) {
         QTest::keyClicks(palette->TextSearch, QStringLiteral("sho"));
+        if (palette->shownCount() == 0)
+            state.SkipWithError("nothing matched");
+        state.PauseTiming();
+        palette->TextSearch->clear();
+        state.ResumeTiming();
+    }
+    forms::dropAll();
+}
+
+// The first key alone, typed into the blank box: the costliest keystroke, which searches every record
+// ("s" matches them all).
+void BM_PaletteFirstKeystroke(benchmark::State& state) {
+    const int total = int(state.range(0));
+    Module1::AppPath = programFolder(total);
+    Module1::DbPassword = Password;
+    Palette* palette = forms::get<Palette>();
+    palette->showPalette();
+    for (auto _ : state) {
+        QTest::keyClick(palette->TextSearch, Qt::Key_S);
         if (palette->shownCount() == 0)
             state.SkipWithError("nothing matched");
         state.PauseTiming();
@@ -154,7 +186,9 @@ void BM_HotkeyToPalette(benchmark::State& state) {
 }
 
 BENCHMARK(BM_MatchKeystroke)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchKeystrokeOwnHosts)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaletteKeystroke)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaletteFirstKeystroke)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HotkeyToPalette)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 double residentMb() {
@@ -190,6 +224,11 @@ int main(int argc, char* argv[]) {
     std::printf("\n%-18s %14s %14s\n", "one keystroke", "1,000 ms", "100,000 ms");
     for (const char* name : {"BM_MatchKeystroke", "BM_PaletteKeystroke"})
         std::printf("%-18s %14.3f %14.3f\n", name + 3, perKey(name, 1000), perKey(name, 100000));
+    std::printf("%-18s %14s %14.3f   (every record on a host of its own)\n", "MatchKeystroke", "",
+                perKey("BM_MatchKeystrokeOwnHosts", 100000));
+    std::printf("%-18s %14.3f %14.3f   (the first key into the blank box alone)\n", "PaletteKeystroke",
+                reporter.ms("BM_PaletteFirstKeystroke", 1000),
+                reporter.ms("BM_PaletteFirstKeystroke", 100000));
     std::printf("hotkey -> palette ready: first time %.1f ms, warm %.1f ms (1,000 records)\n",
                 reporter.ms("BM_HotkeyToPalette", 0), reporter.ms("BM_HotkeyToPalette", 1));
     std::printf("memory added by the palette over 100,000 records: %.1f MB\n", after - before);

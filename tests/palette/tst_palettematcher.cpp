@@ -5,6 +5,7 @@
 #include "support/PreparedTemplate.h"
 #include "windows/palette/PaletteMatcher.h"
 
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,7 @@ class TestPaletteMatcher : public QObject {
 private slots:
     void order_data();
     void order();
+    void editsAgreeWithAFreshSearch();
     void typingOnAndBack();
     void hosts_data();
     void hosts();
@@ -45,72 +47,186 @@ private slots:
 
 void TestPaletteMatcher::order_data() {
     QTest::addColumn<QStringList>("records");
+    // Searched first, one after another, as the box held them before the typed text.
+    QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QStringList>("expected");
 
     const QStringList mail{QStringLiteral("Gmail"), QStringLiteral("Mail Box"), QStringLiteral("Hotmail Old"),
                            QStringLiteral("My Mail"), QStringLiteral("Mailer Daemon")};
     QTest::newRow("whole word, then word start, then inside; ties in list order")
-        << mail << QStringLiteral("mail")
+        << mail << QStringList{} << QStringLiteral("mail")
         << QStringList{QStringLiteral("Mail Box"), QStringLiteral("My Mail"), QStringLiteral("Mailer Daemon"),
                        QStringLiteral("Gmail"), QStringLiteral("Hotmail Old")};
     QTest::newRow("letter case ignored")
-        << mail << QStringLiteral("MAILER") << QStringList{QStringLiteral("Mailer Daemon")};
-    QTest::newRow("nothing matches") << mail << QStringLiteral("xyz") << QStringList{};
+        << mail << QStringList{} << QStringLiteral("MAILER") << QStringList{QStringLiteral("Mailer Daemon")};
+    QTest::newRow("nothing matches") << mail << QStringList{} << QStringLiteral("xyz") << QStringList{};
     QTest::newRow("blank text lists every record")
-        << QStringList{QStringLiteral("B"), QStringLiteral("A")} << QStringLiteral("   ")
+        << QStringList{QStringLiteral("B"), QStringLiteral("A")} << QStringList{} << QStringLiteral("   ")
         << QStringList{QStringLiteral("B"), QStringLiteral("A")};
     QTest::newRow("accents ignored both ways")
         << QStringList{QStringLiteral("Caf\u00e9 Cr\u00e8me"), QStringLiteral("Cafeteria"),
                        QStringLiteral("\u00c9cole")}
-        << QStringLiteral("cafe")
+        << QStringList{} << QStringLiteral("cafe")
         << QStringList{QStringLiteral("Caf\u00e9 Cr\u00e8me"), QStringLiteral("Cafeteria")};
     QTest::newRow("accented typing finds plain text")
-        << QStringList{QStringLiteral("Ecole"), QStringLiteral("Bank")} << QStringLiteral("\u00e9col")
-        << QStringList{QStringLiteral("Ecole")};
+        << QStringList{QStringLiteral("Ecole"), QStringLiteral("Bank")} << QStringList{}
+        << QStringLiteral("\u00e9col") << QStringList{QStringLiteral("Ecole")};
     QTest::newRow("description before host")
         << QStringList{QStringLiteral("Work|Accounts|https://bank.example/login"),
                        QStringLiteral("Bank Rates|Links|"),
                        QStringLiteral("Savings|Accounts|https://mybank.example")}
-        << QStringLiteral("bank")
+        << QStringList{} << QStringLiteral("bank")
         << QStringList{QStringLiteral("Bank Rates"), QStringLiteral("Work"), QStringLiteral("Savings")};
     QTest::newRow("path of a link is not its host")
         << QStringList{QStringLiteral("Docs|Links|https://example.org/bank"),
                        QStringLiteral("Tool|Shortcuts|/opt/bank/run")}
-        << QStringLiteral("bank") << QStringList{};
+        << QStringList{} << QStringLiteral("bank") << QStringList{};
     QTest::newRow("markup is text") << QStringList{QStringLiteral("<b>Bold</b> Site"), QStringLiteral("Bold")}
-                                    << QStringLiteral("<b>")
+                                    << QStringList{} << QStringLiteral("<b>")
                                     << QStringList{QStringLiteral("<b>Bold</b> Site")};
     QTest::newRow("right-to-left text")
         << QStringList{QStringLiteral("\u05d1\u05e0\u05e7 \u05dc\u05d0\u05d5\u05de\u05d9"),
                        QStringLiteral("Bank")}
-        << QStringLiteral("\u05d1\u05e0\u05e7")
+        << QStringList{} << QStringLiteral("\u05d1\u05e0\u05e7")
         << QStringList{QStringLiteral("\u05d1\u05e0\u05e7 \u05dc\u05d0\u05d5\u05de\u05d9")};
     QTest::newRow("emoji") << QStringList{QStringLiteral("Pizza \U0001F355 Place"), QStringLiteral("Pizza")}
-                           << QStringLiteral("\U0001F355")
+                           << QStringList{} << QStringLiteral("\U0001F355")
                            << QStringList{QStringLiteral("Pizza \U0001F355 Place")};
+    QTest::newRow("a later occurrence ranks better")
+        << QStringList{QStringLiteral("Mailbox"), QStringLiteral("Gmail Mail"), QStringLiteral("Hotmail"),
+                       QStringLiteral("Letters|Links|https://mailroom.example"),
+                       QStringLiteral("Post|Links|https://webmail.mail.example")}
+        << QStringList{QStringLiteral("mai")} << QStringLiteral("mail")
+        << QStringList{QStringLiteral("Gmail Mail"), QStringLiteral("Mailbox"), QStringLiteral("Hotmail"),
+                       QStringLiteral("Post"), QStringLiteral("Letters")};
     QTest::newRow("notes are listed too")
         << QStringList{QStringLiteral("Wifi code|Notes|"),
                        QStringLiteral("Wifi router|Accounts|http://192.168.0.1")}
-        << QStringLiteral("wifi") << QStringList{QStringLiteral("Wifi code"), QStringLiteral("Wifi router")};
+        << QStringList{} << QStringLiteral("wifi")
+        << QStringList{QStringLiteral("Wifi code"), QStringLiteral("Wifi router")};
     QTest::newRow("a blank inside the text")
-        << QStringList{QStringLiteral("My Bank"), QStringLiteral("Bank My")} << QStringLiteral("my b")
-        << QStringList{QStringLiteral("My Bank")};
+        << QStringList{QStringLiteral("My Bank"), QStringLiteral("Bank My")} << QStringList{}
+        << QStringLiteral("my b") << QStringList{QStringLiteral("My Bank")};
+
+    // Texts searched before the typed one: a text that goes on from the last can only match what the
+    // last matched, but every one of those is ranked anew; any other text searches everything again.
+    QTest::newRow("typed on: a whole word becomes an inner match")
+        << QStringList{QStringLiteral("Gmail Mai"), QStringLiteral("Mailbox")}
+        << QStringList{QStringLiteral("mai")} << QStringLiteral("mail")
+        << QStringList{QStringLiteral("Mailbox"), QStringLiteral("Gmail Mai")};
+    QTest::newRow("typed on: a description match becomes a host match")
+        << QStringList{QStringLiteral("Shop|Links|https://shoes.example"),
+                       QStringLiteral("Shoe Store|Links|")}
+        << QStringList{QStringLiteral("sho")} << QStringLiteral("shoe")
+        << QStringList{QStringLiteral("Shoe Store"), QStringLiteral("Shop")};
+    const QStringList shops{QStringLiteral("Shop"), QStringLiteral("Shuttle"), QStringLiteral("Sale")};
+    QTest::newRow("backspace, then another letter")
+        << shops
+        << QStringList{QStringLiteral("s"), QStringLiteral("sh"), QStringLiteral("sho"), QStringLiteral("sh")}
+        << QStringLiteral("shu") << QStringList{QStringLiteral("Shuttle")};
+    QTest::newRow("a longer text that does not go on from the last")
+        << shops << QStringList{QStringLiteral("sho")} << QStringLiteral("shut")
+        << QStringList{QStringLiteral("Shuttle")};
+    QTest::newRow("a shorter text matches more again")
+        << shops << QStringList{QStringLiteral("sh"), QStringLiteral("shop")} << QStringLiteral("s")
+        << QStringList{QStringLiteral("Shop"), QStringLiteral("Shuttle"), QStringLiteral("Sale")};
+    QTest::newRow("a blank box between") << shops << QStringList{QStringLiteral("shu"), QStringLiteral("")}
+                                         << QStringLiteral("sa") << QStringList{QStringLiteral("Sale")};
+    QTest::newRow("a ligature typed on unfolds to two letters")
+        << QStringList{QStringLiteral("Profile"), QStringLiteral("Film"), QStringLiteral("Fig")}
+        << QStringList{QStringLiteral("\uFB01")} << QStringLiteral("\uFB01l")
+        << QStringList{QStringLiteral("Film"), QStringLiteral("Profile")};
+    QTest::newRow("an accent and a capital typed on")
+        << QStringList{QStringLiteral("Caf\u00e9 Cr\u00e8me"), QStringLiteral("Cafard"),
+                       QStringLiteral("Cafeteria")}
+        << QStringList{QStringLiteral("caf")} << QStringLiteral("CAF\u00c9 ")
+        << QStringList{QStringLiteral("Caf\u00e9 Cr\u00e8me"), QStringLiteral("Cafeteria")};
+    QTest::newRow("an accented letter replaced by a plain one")
+        << QStringList{QStringLiteral("\u00c9t\u00e9"), QStringLiteral("Ete"), QStringLiteral("Eta")}
+        << QStringList{QStringLiteral("\u00e9t\u00e9")} << QStringLiteral("eta")
+        << QStringList{QStringLiteral("Eta")};
 }
 
 void TestPaletteMatcher::order() {
     QFETCH(QStringList, records);
+    QFETCH(QStringList, before);
     QFETCH(QString, typed);
     QFETCH(QStringList, expected);
-    PaletteMatcher matcher;
-    matcher.setRecords(recordsOf(records));
-    QCOMPARE(descriptionsOf(matcher, matcher.match(typed)), expected);
-    // Typed one key at a time, the list ends the same as typed at once.
-    PaletteMatcher keyByKey;
-    keyByKey.setRecords(recordsOf(records));
-    for (qsizetype n = 1; n <= typed.size(); ++n)
-        keyByKey.match(typed.left(n));
-    QCOMPARE(descriptionsOf(keyByKey, keyByKey.match(typed)), expected);
+    // Alone, and among many records that nothing typed here matches (a blank text lists them too), so
+    // that a search narrowed down to a few goes on record by record.
+    QStringList others;
+    for (int i = 0; i < 40; ++i)
+        others << QString::number(7000 + i);
+    for (const QStringList& more : {QStringList(), others}) {
+        const QList<PaletteRecord> all = recordsOf(records + more);
+        const QStringList listed = typed.trimmed().isEmpty() ? expected + more : expected;
+        PaletteMatcher fresh;
+        fresh.setRecords(all);
+        QCOMPARE(descriptionsOf(fresh, fresh.match(typed)), listed);
+        // After the texts searched before, the list is the one a fresh search gives.
+        PaletteMatcher after;
+        after.setRecords(all);
+        for (const QString& text : before)
+            after.match(text);
+        QCOMPARE(descriptionsOf(after, after.match(typed)), listed);
+        // Typed one key at a time, the list ends the same as typed at once.
+        PaletteMatcher keyByKey;
+        keyByKey.setRecords(all);
+        for (qsizetype n = 1; n <= typed.size(); ++n)
+            keyByKey.match(typed.left(n));
+        QCOMPARE(descriptionsOf(keyByKey, keyByKey.match(typed)), listed);
+    }
+}
+
+void TestPaletteMatcher::editsAgreeWithAFreshSearch() {
+    // Texts made of pieces that fold, join and part in many ways: letter case, accents, a ligature,
+    // a sharp s, signs, blanks, right-to-left letters and an emoji.
+    const QStringList pieces{QStringLiteral("a"),      QStringLiteral("b"),          QStringLiteral("s"),
+                             QStringLiteral("Sh"),     QStringLiteral("o"),          QStringLiteral(" "),
+                             QStringLiteral("-"),      QStringLiteral("."),          QStringLiteral("\u00e9"),
+                             QStringLiteral("\u00c9"), QStringLiteral("e"),          QStringLiteral("\u00df"),
+                             QStringLiteral("ss"),     QStringLiteral("\uFB01"),     QStringLiteral("fi"),
+                             QStringLiteral("\u05d1"), QStringLiteral("\U0001F355"), QStringLiteral("1")};
+    QRandomGenerator random(2010);
+    QStringList few; // a handful of the pieces per round, so that texts repeat one another
+    const auto piece = [&] { return few.at(random.bounded(int(few.size()))); };
+    for (int round = 0; round < 40; ++round) {
+        few.clear();
+        for (int n = 0; n < 5; ++n)
+            few << pieces.at(random.bounded(int(pieces.size())));
+        QStringList records;
+        for (int i = 0; i < 150; ++i) {
+            QString description;
+            for (int n = random.bounded(10); n > 0; --n)
+                description += piece();
+            QString host;
+            for (int n = random.bounded(4); n > 0; --n)
+                host += piece();
+            records << description + QStringLiteral("|Links|") +
+                           (host.isEmpty() ? QString() : QStringLiteral("https://%1.example/x").arg(host));
+        }
+        PaletteMatcher typing;
+        typing.setRecords(recordsOf(records));
+        QString text;
+        for (int step = 0; step < 40; ++step) {
+            switch (random.bounded(6)) {
+            case 4:
+                text.chop(1); // may cut a surrogate pair or an accent's letter in two
+                break;
+            case 5:
+                text = piece();
+                break;
+            default:
+                text += piece();
+            }
+            PaletteMatcher fresh;
+            fresh.setRecords(recordsOf(records));
+            const std::vector<int> expected = fresh.match(text);
+            QVERIFY2(typing.match(text) == expected,
+                     qPrintable(QStringLiteral("after typing \"%1\"").arg(text)));
+        }
+    }
 }
 
 void TestPaletteMatcher::typingOnAndBack() {

@@ -105,8 +105,13 @@ public:
             // Plain text, as the item views draw it; a note says what it is.
             return r->category == Notes ? QString(r->description + QStringLiteral("  (Note)"))
                                         : r->description;
-        case Qt::DecorationRole:
-            return categoryIcon(r->category);
+        case Qt::DecorationRole: {
+            // One icon per category, kept: an icon made anew decodes its image again at every sizing.
+            auto icon = icons_.constFind(r->category);
+            if (icon == icons_.cend())
+                icon = icons_.insert(r->category, categoryIcon(r->category));
+            return *icon;
+        }
         case Qt::AccessibleTextRole:
             return QString(r->description + QStringLiteral(", ") + categoryWord(r->category));
         case Qt::ToolTipRole:
@@ -119,6 +124,7 @@ public:
 private:
     const QList<PaletteRecord>* records_ = nullptr;
     std::vector<int> rows_;
+    mutable QHash<QString, QIcon> icons_;
 };
 
 Palette::Palette()

@@ -40,19 +40,33 @@ public:
     static QString hostOf(const QString& link);
 
 private:
-    // Folded texts one after another as UTF-8, each ended by a zero byte: one search runs over all of
+    // Folded texts one after another as UTF-8, each between zero bytes: one search runs over all of
     // them at memory speed, instead of one call per record.
     struct Texts {
-        std::string bytes;
-        std::vector<quint32> start{0}; // text i is bytes[start[i], start[i + 1] - 1)
-        void add(const QString& folded);
+        // A zero byte before the first text too; Padding zero bytes after the last, so that a search
+        // may read whole blocks.
+        std::string bytes = std::string(1, '\0');
+        std::vector<quint32> start{1}; // text i is bytes[start[i], start[i + 1] - 1)
+        quint32 add(const QString& folded);
+        void close();
+        qsizetype count() const { return qsizetype(start.size()) - 1; }
     };
-    // Ranks every occurrence of query in texts, keeping each record's best (plus offset) in best_.
-    void scan(const Texts& texts, const QByteArray& query, int offset);
+    // Ranks every occurrence of query in texts, keeping each text's best (plus offset) in best; texts
+    // ranked at offset or better, or NoMatch, are not looked at. everyText: one pass over all the
+    // bytes, else one search per text still in the running (cheaper when few are).
+    static void scan(const Texts& texts, const QByteArray& query, int offset, bool everyText,
+                     std::vector<qint8>& best);
 
     QList<PaletteRecord> records_;
     Texts descriptions_;
+    // Each host once: many records share one, and its rank is found once per search.
     Texts hosts_;
-    std::vector<qint8> best_; // per record; -1 for no match
+    std::vector<quint32> hostOf_; // per record, its host in hosts_
+    std::vector<qint8> best_;     // per record: its rank, NoMatch, or Pending while a search runs
+    std::vector<qint8> hostBest_; // per host, while a search runs
     std::vector<int> result_;
+    // The last folded text searched, and how many records matched it: a text that goes on from it can
+    // only match those again. Empty when the last search listed everything.
+    QByteArray last_;
+    qsizetype lastCount_ = 0;
 };
