@@ -9,10 +9,12 @@ Usage: palette_a11y.py search
 Each waits up to 10 s for what it looks for; exits 1 with what it read when that never comes.
 """
 import re
+import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 APP = "PelmoraExp"
 SEARCH = "Search"
@@ -117,9 +119,45 @@ def check_entries(typed, expected):
     return None
 
 
+def entries(window):
+    lists = [acc for acc in walk(window) if acc.getRole() == pyatspi.ROLE_LIST]
+    return [item for item in children(lists[0]) if item.getRole() == pyatspi.ROLE_LIST_ITEM] if lists else []
+
+
+def check_down():
+    """Presses Down and listens: a screen reader says what gets the focus."""
+    window, box = search_box()
+    if box is None:
+        return f'no shown text box named "{SEARCH}"'
+    items = entries(window)
+    chosen = [i for i, item in enumerate(items) if states(item).contains(pyatspi.STATE_SELECTED)]
+    if len(chosen) != 1 or chosen[0] + 1 >= len(items):
+        return f"no chosen entry with one after it: {len(items)} entries, chosen {chosen}"
+    expected = spoken(items[chosen[0] + 1])
+    heard = []
+
+    def on_focus(event):
+        if event.type.startswith("object:state-changed:focused") and not event.detail1:
+            return
+        heard.append(spoken(event.source))
+        if heard[-1] == expected:
+            pyatspi.Registry.stop()
+
+    pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+    GLib.idle_add(lambda: subprocess.run(["xdotool", "key", "Down"], check=False) and False)
+    GLib.timeout_add(int(WAIT * 1000), pyatspi.Registry.stop)
+    pyatspi.Registry.start()
+    pyatspi.Registry.deregisterEventListener(on_focus, "object:state-changed:focused")
+    if expected not in heard:
+        return f"Down did not move the reported focus to {expected!r}; heard {heard}"
+    return None
+
+
 def main(argv):
     if len(argv) == 2 and argv[1] == "search":
         complaint = wait_for(check_search)
+    elif len(argv) == 2 and argv[1] == "down":
+        complaint = check_down()
     elif len(argv) >= 5 and argv[1] == "entries" and len(argv) % 2 == 1:
         typed = argv[2]
         expected = list(zip(argv[3::2], argv[4::2]))

@@ -2,7 +2,8 @@
 # The search window as a screen reader user meets it: on a private session bus with the accessibility
 # bus, Ctrl+Alt+P brings up the window; its search box, found by its accessible name, has the focus;
 # three letters typed into it leave a list whose entries read each record's description as plain text
-# (markup, right-to-left and emoji as they stand) with its category, and every control has a name.
+# (markup, right-to-left and emoji as they stand) with its category, and every control has a name;
+# Down moves the focus the screen reader follows to the next entry.
 # Usage: palette_a11y.sh <path of the built PelmoraExp>
 set -euo pipefail
 python=/usr/bin/python3
@@ -61,5 +62,7 @@ message=$(reader search) || fail "$message"
 xdotool type --delay 30 zeb
 message=$(reader entries zeb 'Zebra Mail' Accounts '<b>Zebra</b> &amp; news' Links \
     'Zebra 🦓 tools' Shortcuts 'חשבון zebra' Notes) || fail "$message"
+# Down in the box: the focus a screen reader follows goes to the next entry.
+message=$(reader down) || fail "$message"
 kill -0 "$app" || fail "the program ended"
 echo "PASS"
