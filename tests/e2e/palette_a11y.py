@@ -91,6 +91,14 @@ def category_read(category, rest):
     return re.search(r"\b" + re.escape(word) + r"s?\b", rest) is not None
 
 
+def entries(window):
+    """The entries of the window's one list; None when it has no list or more than one."""
+    lists = [acc for acc in walk(window) if acc.getRole() == pyatspi.ROLE_LIST]
+    if len(lists) != 1:
+        return None
+    return [item for item in children(lists[0]) if item.getRole() == pyatspi.ROLE_LIST_ITEM]
+
+
 def check_entries(typed, expected):
     window, box = search_box()
     if box is None:
@@ -99,10 +107,10 @@ def check_entries(typed, expected):
     held = text.getText(0, text.characterCount)
     if held != typed:
         return f'the box "{SEARCH}" holds {held!r}, not {typed!r}'
-    lists = [acc for acc in walk(window) if acc.getRole() == pyatspi.ROLE_LIST]
-    if len(lists) != 1:
-        return f"{len(lists)} lists in the search window, not one"
-    read = [spoken(item) for item in children(lists[0]) if item.getRole() == pyatspi.ROLE_LIST_ITEM]
+    items = entries(window)
+    if items is None:
+        return "the search window has not one list"
+    read = [spoken(item) for item in items]
     complaints = []
     if len(read) != len(expected):
         complaints.append(f"{len(read)} entries, not {len(expected)}")
@@ -119,17 +127,12 @@ def check_entries(typed, expected):
     return None
 
 
-def entries(window):
-    lists = [acc for acc in walk(window) if acc.getRole() == pyatspi.ROLE_LIST]
-    return [item for item in children(lists[0]) if item.getRole() == pyatspi.ROLE_LIST_ITEM] if lists else []
-
-
 def check_down():
     """Presses Down and listens: a screen reader says what gets the focus."""
     window, box = search_box()
     if box is None:
         return f'no shown text box named "{SEARCH}"'
-    items = entries(window)
+    items = entries(window) or []
     chosen = [i for i, item in enumerate(items) if states(item).contains(pyatspi.STATE_SELECTED)]
     if len(chosen) != 1 or chosen[0] + 1 >= len(items):
         return f"no chosen entry with one after it: {len(items)} entries, chosen {chosen}"
