@@ -6,6 +6,8 @@ Usage: palette_a11y.py search
        palette_a11y.py entries TYPED DESCRIPTION CATEGORY [DESCRIPTION CATEGORY]...
            the box holds TYPED and the list reads exactly these entries, each as its description in
            plain text followed by its category; every control of the window has a name
+       palette_a11y.py down
+           Down pressed in the box (xdotool) moves the reported focus to the next entry
 Each waits up to 10 s for what it looks for; exits 1 with what it read when that never comes.
 """
 import re
