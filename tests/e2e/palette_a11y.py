@@ -83,7 +83,8 @@ def check_search():
     if box is None:
         return f'no shown text box named "{SEARCH}" in {APP} on the accessibility bus'
     if not states(box).contains(pyatspi.STATE_FOCUSED):
-        return f'the box "{SEARCH}" is not reported as focused'
+        shown = [pyatspi.stateToString(s) for s in states(box).getStates()]
+        return f'the box "{SEARCH}" is not reported as focused; its states: {" ".join(shown)}'
     return None
 
 

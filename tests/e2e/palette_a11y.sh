@@ -3,7 +3,8 @@
 # bus, Ctrl+Alt+P brings up the window; its search box, found by its accessible name, has the focus;
 # three letters typed into it leave a list whose entries read each record's description as plain text
 # (markup, right-to-left and emoji as they stand) with its category, and every control has a name;
-# Down moves the focus the screen reader follows to the next entry.
+# Down moves the focus the screen reader follows to the next entry. Closed and opened again, the
+# window reads the new typing's entries alone.
 # Usage: palette_a11y.sh <path of the built PelmoraExp>
 set -euo pipefail
 python=/usr/bin/python3
@@ -64,5 +65,12 @@ message=$(reader entries zeb 'Zebra Mail' Accounts '<b>Zebra</b> &amp; news' Lin
     'Zebra 🦓 tools' Shortcuts 'חשבון zebra' Notes) || fail "$message"
 # Down in the box: the focus a screen reader follows goes to the next entry.
 message=$(reader down) || fail "$message"
+# Closed and brought up again, the window is read afresh: no entry of the last time stays behind.
+xdotool key Escape
+poll 10 eval '! palette_shown' || fail "Esc did not close the search window"
+poll 20 press_hotkey_and_see || fail "Ctrl+Alt+P did not bring up the search window a second time"
+message=$(reader search) || fail "$message"
+xdotool type --delay 30 quo
+message=$(reader entries quo Quokka Links) || fail "$message"
 kill -0 "$app" || fail "the program ended"
 echo "PASS"
