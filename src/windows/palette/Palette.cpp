@@ -214,6 +214,11 @@ void Palette::showPalette() {
     show();
     raise();
     activateWindow();
+    // Brought up again moments after it closed, the window can still be the one the system focuses
+    // while no widget of ours counts as active: the search box would get the keys but a screen reader
+    // would never hear that it has the focus.
+    if (QGuiApplication::focusWindow() == windowHandle() && QApplication::activeWindow() != this)
+        QApplication::setActiveWindow(this);
     TextSearch->setFocus(Qt::ActiveWindowFocusReason);
 }
 
