@@ -140,6 +140,9 @@ Palette::Palette()
     ListRecords->setAccessibleName(QStringLiteral("Records"));
     ListRecords->setModel(model_);
     ListRecords->setUniformItemSizes(true);
+    // The icon theme's pictures come in several sizes: one size keeps every entry one line high.
+    const int iconSide = ListRecords->style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, ListRecords);
+    ListRecords->setIconSize(QSize(iconSide, iconSide));
     ListRecords->setFocusPolicy(Qt::NoFocus);
     ListRecords->setSelectionMode(QAbstractItemView::SingleSelection);
     ListRecords->setEditTriggers(QAbstractItemView::NoEditTriggers);
