@@ -110,15 +110,16 @@ void BM_MatchKeystrokeOwnHosts(benchmark::State& state) {
     }
 }
 
-// The same keystrokes as key events on the palette's search box: the list follows each before the next.
-void BM_PaletteKeystroke(benchmark::State& state) {
+// Keys typed into the palette's blank search box as key events, the list following each before the
+// next; the box is emptied again outside the timing.
+void typeIntoPalette(benchmark::State& state, const QString& keys) {
     const int total = int(state.range(0));
     Module1::AppPath = programFolder(total);
     Module1::DbPassword = Password;
     Palette* palette = forms::get<Palette>();
     palette->showPalette();
     for (auto _ : state) {
-        QTest::keyClicks(palette->TextSearch, QStringLiteral("sho"));
+        QTest::keyClicks(palette->TextSearch, keys);
         if (palette->shownCount() == 0)
             state.SkipWithError("nothing matched");
         state.PauseTiming();
@@ -128,23 +129,14 @@ void BM_PaletteKeystroke(benchmark::State& state) {
     forms::dropAll();
 }
 
-// The first key alone, typed into the blank box: the costliest keystroke, which searches every record
-// ("s" matches them all).
+// The same keystrokes as the matcher's, on the window.
+void BM_PaletteKeystroke(benchmark::State& state) {
+    typeIntoPalette(state, QStringLiteral("sho"));
+}
+
+// The first key alone: the costliest keystroke, which searches every record ("s" matches them all).
 void BM_PaletteFirstKeystroke(benchmark::State& state) {
-    const int total = int(state.range(0));
-    Module1::AppPath = programFolder(total);
-    Module1::DbPassword = Password;
-    Palette* palette = forms::get<Palette>();
-    palette->showPalette();
-    for (auto _ : state) {
-        QTest::keyClick(palette->TextSearch, Qt::Key_S);
-        if (palette->shownCount() == 0)
-            state.SkipWithError("nothing matched");
-        state.PauseTiming();
-        palette->TextSearch->clear();
-        state.ResumeTiming();
-    }
-    forms::dropAll();
+    typeIntoPalette(state, QStringLiteral("s"));
 }
 
 // The hotkey's press (its signal, as the key grab sends it) to the palette shown with the focus in its
