@@ -172,7 +172,12 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
             // What a one-line box keeps of a value: no line breaks, and no blanks around an e-mail address.
             let expected = v.replace(/[\r\n]/g, '');
             if (typeOf(e) === 'email') expected = expected.replace(/^[\t\n\f\r ]+|[\t\n\f\r ]+$/g, '');
-            if (get(In, 'value', e) !== expected && !result.refused)
+            // A value the box's form will not send (a user ID that is no e-mail address in an e-mail
+            // box) would stop the sending without a word.
+            const f = formOf(e);
+            const unsendable = f && !get(HTMLFormElement.prototype, 'noValidate', f)
+                && !own(ValidityState.prototype, 'valid').get.call(get(In, 'validity', e));
+            if ((get(In, 'value', e) !== expected || unsendable) && !result.refused)
                 result.refused = attr(e, 'name') || attr(e, 'id') || typeOf(e);
         }
         if (send && !result.refused) result.sent = sendIt();

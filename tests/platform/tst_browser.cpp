@@ -167,24 +167,40 @@ private slots:
             QCOMPARE(inputsOf(*window), inputs);
     }
 
-    // A box whose page turns what it is given into something else is reported by its name.
+    // A box whose page turns what it is given into something else, or whose form will not accept it
+    // (an e-mail box given a user ID that is none), is reported by its name, and nothing is sent.
+    void aBoxThatRefusesItsValue_data() {
+        QTest::addColumn<QByteArray>("html");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("changed by the page") << QByteArray(R"html(<form action="/session" method="post">
+            <input type="text" name="user" oninput="this.value = this.value.toUpperCase()">
+            <input type="password" name="pass"><button>Log in</button></form>)html")
+                                             << QStringLiteral("user");
+        QTest::newRow("not an e-mail address") << QByteArray(R"html(<form action="/session" method="post">
+            <input type="email" name="mail"><input type="password" name="pass"><button>Log in</button></form>)html")
+                                               << QStringLiteral("mail");
+    }
     void aBoxThatRefusesItsValue() {
         using namespace platform::loginforms;
-        server.page("/refusing", loginpages::page(R"html(<form action="/session" method="post">
-            <input type="text" name="user" oninput="this.value = this.value.toUpperCase()">
-            <input type="password" name="pass"><button>Log in</button></form>)html"));
-        auto window = openPage(QStringLiteral("/refusing"));
+        QFETCH(QByteArray, html);
+        QFETCH(QString, box);
+        const QByteArray path = "/refusing/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
+        server.page(path, loginpages::page(html));
+        auto window = openPage(QString::fromLatin1(path));
         QVERIFY(window);
         QString error;
         QVERIFY(waitFor([&] { return window->readyState(&error) == QLatin1String("complete"); }));
+        const qsizetype before = server.posts().size();
         Found found;
         Sent sent = Sent::NotSent;
         QVERIFY2(fill(*window, Want::Login, {QStringLiteral("u1"), QStringLiteral("p1"), {}}, {}, true,
                       &found, &sent, &error),
                  qPrintable(error));
-        QCOMPARE(found.refused, QStringLiteral("user"));
+        QCOMPARE(found.refused, box);
         // A login that did not take its values is not sent.
         QCOMPARE(sent, Sent::NotSent);
+        QTest::qWait(300);
+        QCOMPARE(server.posts().size(), before);
     }
 
     // A page whose picture never arrives stays short of complete; once the window shows another page,
