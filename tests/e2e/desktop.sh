@@ -92,6 +92,29 @@ appdir="$work/${program_folder:-app}"
 mkdir "$appdir"
 cp "$program" "$appdir/PelmoraExp"
 
+# Runs SQL on the program's database (the built-in key of these runs).
+query() { printf "PRAGMA key='%s';\n%s\n" "$PELMORA_DB_PASSWORD" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
+
+# Serves the tests' login pages on 127.0.0.1 with the e2e_loginpage program given first (the rest are
+# its files to write), into `address`; the browser Go starts runs in a profile of this run's, and both
+# are ended with the run.
+serve_login_pages() {
+    export XDG_DATA_HOME="$work/data"
+    export PELMORA_BROWSER_ARGS="--disable-gpu --disable-background-networking --disable-component-update --disable-sync"
+    "$@" >"$work/server.log" 2>&1 &
+    server=$!
+    trap end_browser_and_server EXIT
+    poll 10 test -s "$work/address" || fail "the login page server did not start"
+    address=$(cat "$work/address")
+}
+end_browser_and_server() {
+    set +e
+    [ -z "${server:-}" ] || kill "$server"
+    # The browser runs in a session of its own; it is found by its profile folder, which is this run's.
+    for pid in $(pgrep -f -- "--user-data-dir=$XDG_DATA_HOME/"); do kill "$pid"; done
+    finish
+}
+
 # Windows of ours by size ("icon" for a small one docked in the tray), one id a line.
 windows_of_size() {
     local want=$1 id geometry

@@ -20,7 +20,6 @@ SCRIPT
 chmod +x "$work/bin/xdg-open"
 export PATH="$work/bin:$PATH"
 
-query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
 
 # A flyout: 2730 twips wide, 182 pixels; as tall as the launcher (233 pixels) with up to 10 items,
 # 7460 twips (497 pixels) with 26 or more.

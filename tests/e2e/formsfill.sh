@@ -8,7 +8,6 @@ set -euo pipefail
 tools="sqlcipher xclip"
 . "$(dirname "$0")/desktop.sh"
 
-query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
 sets_window() { xdotool search --onlyvisible --name '^Forms Fill & Info$' | head -n1; }
 input_shown() { xdotool search --onlyvisible --name '^Information Set$' >/dev/null; }
 # Clicks at a point of the Forms Fill window given in twips from the top left of its inside.

@@ -13,7 +13,6 @@ tools="sqlcipher dbus-daemon dbus-send mkfifo"
 logind_program=$2
 keyed_query=$3
 
-query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
 keyed() { "$keyed_query" "$appdir/Pelmora.mdb" "e2e secret" "$1"; }
 records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | head -n1; }
 no_records_window() { [ -z "$(records_window)" ]; }

@@ -11,26 +11,10 @@ tools="sqlcipher chromium"
 . "$(dirname "$0")/desktop.sh"
 loginpage=$2
 
-query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
 records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | head -n1; }
 no_records_window() { [ -z "$(records_window)" ]; }
 
-# The browser runs in a session of its own; it is ended by its profile folder, which is this run's.
-export XDG_DATA_HOME="$work/data"
-export PELMORA_BROWSER_ARGS="--disable-gpu --disable-background-networking --disable-component-update --disable-sync"
-server=
-cleanup() {
-    set +e
-    [ -z "$server" ] || kill "$server"
-    for pid in $(pgrep -f -- "--user-data-dir=$XDG_DATA_HOME/"); do kill "$pid"; done
-    finish
-}
-trap cleanup EXIT
-
-"$loginpage" "$work/address" "$work/posts" "$work/kinds" "$work/fields" >"$work/server.log" 2>&1 &
-server=$!
-poll 10 test -s "$work/address" || fail "the login page server did not start"
-address=$(cat "$work/address")
+serve_login_pages "$loginpage" "$work/address" "$work/posts" "$work/kinds" "$work/fields"
 
 end_first_start
 # First in the list, so the records window shows it when it opens.

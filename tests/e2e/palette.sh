@@ -9,26 +9,11 @@ tools="sqlcipher chromium xclip"
 . "$(dirname "$0")/desktop.sh"
 loginpage=$2
 
-query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
 palette() { windows_of_size 420x320 | head -n1; }
 palette_shown() { [ -n "$(palette)" ]; }
 palette_hidden() { [ -z "$(palette)" ]; }
 
-export XDG_DATA_HOME="$work/data"
-export PELMORA_BROWSER_ARGS="--disable-gpu --disable-background-networking --disable-component-update --disable-sync"
-server=
-cleanup() {
-    set +e
-    [ -z "$server" ] || kill "$server"
-    for pid in $(pgrep -f -- "--user-data-dir=$XDG_DATA_HOME/"); do kill "$pid"; done
-    finish
-}
-trap cleanup EXIT
-
-"$loginpage" "$work/address" "$work/posts" >"$work/server.log" 2>&1 &
-server=$!
-poll 10 test -s "$work/address" || fail "the login page server did not start"
-address=$(cat "$work/address")
+serve_login_pages "$loginpage" "$work/address" "$work/posts"
 
 end_first_start
 query "INSERT INTO Notes (Description, Category, Link, UserID, Pwd, pSubmit)

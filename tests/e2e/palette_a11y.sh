@@ -27,7 +27,6 @@ tools="sqlcipher dbus-send"
 "$python" -c 'import pyatspi' 2>/dev/null || missing python3-pyatspi
 reader() { "$python" "$(dirname "$0")/palette_a11y.py" "$@"; }
 
-query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
 palette_shown() { [ -n "$(windows_of_size 420x320)" ]; }
 
 bus_launcher=

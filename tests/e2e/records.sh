@@ -7,7 +7,6 @@ set -euo pipefail
 tools=sqlcipher
 . "$(dirname "$0")/desktop.sh"
 
-query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
 records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | head -n1; }
 question_shown() { xdotool search --onlyvisible --name '^PelmoraExp$' >/dev/null; }
 # Clicks at a point of the records window given in twips from the top left of its inside.

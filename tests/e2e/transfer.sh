@@ -7,7 +7,6 @@ set -euo pipefail
 tools=sqlcipher
 . "$(dirname "$0")/desktop.sh"
 
-query() { printf "PRAGMA key='e2e-key';\n%s\n" "$1" | sqlcipher "$appdir/Pelmora.mdb"; }
 box_shown() { xdotool search --onlyvisible --name '^PelmoraExp$' >/dev/null; }
 box_gone() { ! box_shown; }
 dialog_shown() { xdotool search --onlyvisible --name "^$1\$" >/dev/null; }
