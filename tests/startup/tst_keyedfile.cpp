@@ -132,6 +132,15 @@ int rekeyChild() {
     return 0;
 }
 
+// How many file steps a re-keying takes, counted on a file of its own.
+int rekeySteps() {
+    QTemporaryDir dir;
+    writeFile(dir.path(), false, QStringLiteral("2010.0"));
+    data::FaultInjection::failAtStep(0);
+    data::Maintenance::rekeyInPlace(dir.path(), Key, Key, QVariant());
+    return data::FaultInjection::stepsSeen();
+}
+
 } // namespace
 
 class TestKeyedFile : public QObject {
@@ -392,14 +401,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("step");
         QTest::addColumn<bool>("fails");
-        int steps = 0;
-        {
-            QTemporaryDir dir;
-            writeFile(dir.path(), false, QStringLiteral("2010.0"));
-            data::FaultInjection::failAtStep(0);
-            data::Maintenance::rekeyInPlace(dir.path(), Key, Key, QVariant());
-            steps = data::FaultInjection::stepsSeen();
-        }
+        const int steps = rekeySteps();
         QVERIFY(steps >= 4);
         const QList<std::pair<QString, QString>> changes{
             {QString(), NewPassword}, {Password, NewPassword}, {Password, QString()}};
@@ -457,14 +459,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("to");
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("steps");
-        int steps = 0;
-        {
-            QTemporaryDir dir;
-            writeFile(dir.path(), false, QStringLiteral("2010.0"));
-            data::FaultInjection::failAtStep(0);
-            data::Maintenance::rekeyInPlace(dir.path(), Key, Key, QVariant());
-            steps = data::FaultInjection::stepsSeen();
-        }
+        const int steps = rekeySteps();
         const QList<std::pair<QString, QString>> changes{
             {QString(), NewPassword}, {Password, NewPassword}, {Password, QString()}};
         for (const auto& [from, to] : changes) {
