@@ -2,6 +2,7 @@
 // (ATTACH ... KEY ...; SELECT sqlcipher_export(...)), then the second start of the program up to the
 // moment Form2 is loaded, with the splash slide timed on its own. Prints the ratio ours/shell.
 #include "Figures.h"
+#include "RawSqlite.h"
 #include "app/Main.h"
 #include "app/Module1.h"
 #include "data/Maintenance.h"
@@ -28,25 +29,18 @@
 
 namespace {
 
+using rawsqlite::check;
+
 constexpr int Records = 100000;
 constexpr double TargetRatio = 1.2;
 const QString Key = QStringLiteral("bench key 2010");
 
 QTemporaryDir* workDir = nullptr;
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
 // The template with Records Notes rows of ordinary sizes, encrypted with Key.
 void fillDatabase(const QString& path) {
     data::Template::write(path, Key);
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
-          "open");
-    const QByteArray key = Key.toUtf8();
-    check(sqlite3_key(db, key.constData(), int(key.size())), db, "key");
+    sqlite3* db = rawsqlite::openKeyed(path, Key);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt* st = nullptr;
     const char* insert =

@@ -3,6 +3,7 @@
 // flyout shown and painted. Accounts show a fixed icon; shortcuts in view each ask the desktop for the
 // icon of their target. A flyout's cost should follow what it shows, not how many records exist.
 #include "Figures.h"
+#include "RawSqlite.h"
 #include "app/Module1.h"
 #include "data/Template.h"
 #include "windows/common/Forms.h"
@@ -22,13 +23,10 @@
 
 namespace {
 
+using rawsqlite::check;
+
 const QString Password = QStringLiteral("Bench key 2010");
 QTemporaryDir* workDir = nullptr;
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
 
 // A program folder whose database holds `total` records of one category (and nothing else).
 QString programFolder(const std::string& category, int total) {
@@ -40,10 +38,7 @@ QString programFolder(const std::string& category, int total) {
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/Pelmora.mdb");
     data::Template::write(path, Password);
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    const QByteArray pw = Password.toUtf8();
-    check(sqlite3_key(db, pw.constData(), int(pw.size())), db, "key");
+    sqlite3* db = rawsqlite::openKeyed(path, Password);
     check(sqlite3_exec(db, "DELETE FROM Notes; BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt* st = nullptr;
     const char* insert = "INSERT INTO Notes (Description, Category, Link) VALUES (?, ?, ?)";

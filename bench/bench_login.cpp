@@ -5,6 +5,7 @@
 // POST; and a two-step login's first page complete -> password POST. Prints each phase and the ratios,
 // and exits non-zero on a miss.
 #include "Figures.h"
+#include "RawSqlite.h"
 #include "app/Module1.h"
 #include "data/Template.h"
 #include "platform/Browser.h"
@@ -46,6 +47,8 @@
 extern char** environ;
 
 namespace {
+
+using rawsqlite::check;
 
 constexpr double FillTarget = 1.2;
 constexpr double GoTarget = 1.1;
@@ -284,21 +287,13 @@ private:
 
 // ---- Go in the records window
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
 // A program folder whose database holds one account on the login page, with auto submit on.
 void accountFolder() {
     const QString folder = home->filePath(QStringLiteral("program"));
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/Pelmora.mdb");
     data::Template::write(path, DbKey);
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    const QByteArray key = DbKey.toUtf8();
-    check(sqlite3_key(db, key.constData(), int(key.size())), db, "key");
+    sqlite3* db = rawsqlite::openKeyed(path, DbKey);
     check(sqlite3_exec(db, "DELETE FROM Notes", nullptr, nullptr, nullptr), db, "delete");
     sqlite3_stmt* st = nullptr;
     const char* insert = "INSERT INTO Notes (Description, Category, Link, UserID, Pwd, pSubmit) VALUES "
@@ -438,34 +433,48 @@ void OursGoWarm(benchmark::State& state) {
     }
 }
 
-void OursGoCold(benchmark::State& state) {
-    for (auto _ : state) {
-        platform::Browser::instance().quit();
-        waitForExit();
-        const double total = go();
-        state.SetIterationTime(total / 1000);
-        phases["ours cold: Go -> POST"].push_back(total);
-    }
+// Each cold start begins with no browser of ours running.
+void endOurBrowser() {
+    platform::Browser::instance().quit();
+    waitForExit();
 }
 
-void MinimalColdStart(benchmark::State& state) {
+double oursGoCold() {
+    endOurBrowser();
+    const double total = go();
+    phases["ours cold: Go -> POST"].push_back(total);
+    return total;
+}
+
+double minimalColdStart() {
+    endOurBrowser();
+    const qsizetype before = server->posts().size();
+    QElapsedTimer clock;
+    clock.start();
+    MinimalClient client;
+    client.call(QStringLiteral("Browser.getVersion"), {});
+    const double started = ms(clock);
+    const auto [session, document] = client.openPage();
+    const double complete = ms(clock);
+    client.fillAndSubmit(session, document);
+    waitForPost(before);
+    const double total = ms(clock);
+    phases["minimal cold: browser start"].push_back(started);
+    phases["minimal cold: new window, navigate, complete"].push_back(complete - started);
+    phases["minimal cold: fill, submit -> POST"].push_back(total - complete);
+    phases["minimal cold: launch -> POST"].push_back(total);
+    return total;
+}
+
+// Ours and the minimal client from a cold start in pairs, each first every other time: a change of
+// the machine's load during the run falls on both alike.
+void ColdStartPairs(benchmark::State& state) {
+    bool oursFirst = true;
     for (auto _ : state) {
-        const qsizetype before = server->posts().size();
-        QElapsedTimer clock;
-        clock.start();
-        MinimalClient client;
-        client.call(QStringLiteral("Browser.getVersion"), {});
-        const double started = ms(clock);
-        const auto [session, document] = client.openPage();
-        const double complete = ms(clock);
-        client.fillAndSubmit(session, document);
-        waitForPost(before);
-        const double total = ms(clock);
+        const double total =
+            oursFirst ? oursGoCold() + minimalColdStart() : minimalColdStart() + oursGoCold();
+        oursFirst = !oursFirst;
         state.SetIterationTime(total / 1000);
-        phases["minimal cold: browser start"].push_back(started);
-        phases["minimal cold: new window, navigate, complete"].push_back(complete - started);
-        phases["minimal cold: fill, submit -> POST"].push_back(total - complete);
-        phases["minimal cold: launch -> POST"].push_back(total);
     }
 }
 
@@ -479,8 +488,7 @@ BENCHMARK(MinimalFillAndSubmit)
 BENCHMARK(OursTwoStep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(OursGoWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 BENCHMARK(MinimalWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(OursGoCold)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
-BENCHMARK(MinimalColdStart)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(ColdStartPairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -2,6 +2,7 @@
 // the window taking a real key event; the first key into a blank box also alone), the hotkey's press to the
 // palette shown and ready for typing (the first time and warm), and the memory the palette adds.
 #include "Figures.h"
+#include "RawSqlite.h"
 #include "app/Module1.h"
 #include "data/Template.h"
 #include "platform/GlobalHotkey.h"
@@ -25,6 +26,8 @@
 
 namespace {
 
+using rawsqlite::check;
+
 const QString Password = QStringLiteral("Bench key 2010");
 QTemporaryDir* workDir = nullptr;
 
@@ -37,11 +40,6 @@ std::string description(int i) {
            std::to_string((i * 7919) % 100000);
 }
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
 QString programFolder(int total) {
     static std::map<int, QString> made;
     if (const auto it = made.find(total); it != made.end())
@@ -50,10 +48,7 @@ QString programFolder(int total) {
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/Pelmora.mdb");
     data::Template::write(path, Password);
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-    const QByteArray pw = Password.toUtf8();
-    check(sqlite3_key(db, pw.constData(), int(pw.size())), db, "key");
+    sqlite3* db = rawsqlite::openKeyed(path, Password);
     check(sqlite3_exec(db, "DELETE FROM Notes; BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt* st = nullptr;
     const char* insert =

@@ -2,6 +2,7 @@
 // sort under it, beside the floor: a raw sequential read of every column of every row of the same file
 // through SQLCipher, keying included. Then one search keystroke. Ends with tables of the figures.
 #include "Figures.h"
+#include "RawSqlite.h"
 #include "app/Module1.h"
 #include "data/Connection.h"
 #include "data/Recordset.h"
@@ -28,6 +29,8 @@
 
 namespace {
 
+using rawsqlite::check;
+
 const QString Password = QStringLiteral("Bench key 2010");
 QTemporaryDir* workDir = nullptr;
 
@@ -39,19 +42,9 @@ const char* const words[] = {
     "video",   "water",   "weather", "web",    "world",  "zenith"};
 const char* const categories[] = {"Accounts", "Links", "Shortcuts", "Notes"};
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
 sqlite3* openKeyed(const QString& path) {
-    sqlite3* db = nullptr;
     // The program's own flags: one thread per handle, so no locking inside the engine.
-    check(
-        sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr),
-        db, "open");
-    const QByteArray key = Password.toUtf8();
-    check(sqlite3_key(db, key.constData(), int(key.size())), db, "key");
+    sqlite3* db = rawsqlite::openKeyed(path, Password, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX);
     // As the program does before keying: work run before may leave the upper vector state in use, which
     // halves the speed of the key derivation; the floor gets the same start.
     data::clearUpperVectorState();

@@ -2,6 +2,7 @@
 // salt, the open, the records window's load) at 10k and 100k records beside the same load on the
 // built-in key; and re-keying 100k records beside the compaction of the same file (target <= 1.1 x).
 #include "Figures.h"
+#include "RawSqlite.h"
 #include "app/Module1.h"
 #include "data/KeyRing.h"
 #include "data/Maintenance.h"
@@ -23,24 +24,17 @@
 
 namespace {
 
+using rawsqlite::check;
+
 const QString BuiltIn = QStringLiteral("Bench key 2010");
 const QString Password = QStringLiteral("bench master password");
 constexpr double TargetRatio = 1.1;
 QTemporaryDir* workDir = nullptr;
 
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-}
-
 // The template with `total` Notes rows of ordinary sizes, on the built-in key.
 void fill(const QString& path, int total) {
     data::Template::write(path, BuiltIn);
-    sqlite3* db = nullptr;
-    check(sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr), db,
-          "open");
-    const QByteArray key = BuiltIn.toUtf8();
-    check(sqlite3_key(db, key.constData(), int(key.size())), db, "key");
+    sqlite3* db = rawsqlite::openKeyed(path, BuiltIn);
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt* st = nullptr;
     const char* insert = "INSERT INTO Notes (Description, Category, Link, UserID, Pwd, Note, pSubmit) "
