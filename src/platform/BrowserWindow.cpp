@@ -172,6 +172,11 @@ QString BrowserWindow::documentUrl(QString* error) {
 }
 
 bool BrowserWindow::pressEnter(QString* error) {
+    // A key reaches the page's focused box only while the page has the focus: another window of ours or
+    // the browser's may have taken it since the box was focused.
+    call(QStringLiteral("Emulation.setFocusEmulationEnabled"), {{QStringLiteral("enabled"), true}}, error);
+    if (!error->isEmpty())
+        return false;
     for (const char* type : {"keyDown", "keyUp"}) {
         QJsonObject key{{QStringLiteral("type"), QString::fromLatin1(type)},
                         {QStringLiteral("key"), QStringLiteral("Enter")},

@@ -39,6 +39,8 @@ fail() {
     exit 1
 }
 
+# A grep at the end of a pipe reads all it is given (no -q): under pipefail, a grep that stopped early
+# would fail the command writing to it.
 # Runs the command every 50 ms until it succeeds or the seconds run out.
 poll() {
     local seconds=$1

@@ -43,7 +43,7 @@ xdotool type --delay 20 "NO93 8601 1117 947"
 click_at 4215 1085
 copied() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "NO93 8601 1117 947" ]; }
 poll 10 copied || fail "the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)'"
-marked() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -qx 'x-kde-passwordManagerHint'; }
+marked() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -x 'x-kde-passwordManagerHint' >/dev/null; }
 poll 5 marked || fail "the copied value is not marked secret for clipboard managers"
 
 # Twips of the inside of the Forms Fill window to screen pixels, as a quick hand clicks: a press

@@ -17,7 +17,7 @@ keyed() { "$keyed_query" "$appdir/Pelmora.mdb" "e2e secret" "$1"; }
 records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | head -n1; }
 no_records_window() { [ -z "$(records_window)" ]; }
 login_dialog() { xdotool search --onlyvisible --name '^Login$' | head -n1; }
-file_open_in_program() { ls -l "/proc/$app/fd" 2>/dev/null | grep -q 'Pelmora\.mdb'; }
+file_open_in_program() { ls -l "/proc/$app/fd" 2>/dev/null | grep 'Pelmora\.mdb' >/dev/null; }
 file_closed_in_program() { kill -0 "$app" && ! file_open_in_program; }
 # Clicks at a point of the records window given in twips from the top left of its inside.
 click_records_at() {

@@ -45,10 +45,10 @@ xdotool type --delay 30 "Gmail"
 sleep 0.5
 # The copy image at the right end of the password box (which spans 900 to 3465 twips, 3855 down).
 click_at 3380 4020
-copied_code() { xclip -o -selection clipboard 2>/dev/null | grep -qE '^[0-9]{6}$'; }
+copied_code() { xclip -o -selection clipboard 2>/dev/null | grep -E '^[0-9]{6}$' >/dev/null; }
 poll 10 copied_code || fail "no six-digit code on the clipboard"
 code=$(xclip -o -selection clipboard)
-codes_now | grep -qx "$code" || fail "the copied code $code is not the code of this moment ($(codes_now | tr '\n' ' '))"
-xclip -o -selection clipboard -t TARGETS | grep -qx 'x-kde-passwordManagerHint' ||
+codes_now | grep -x "$code" >/dev/null || fail "the copied code $code is not the code of this moment ($(codes_now | tr '\n' ' '))"
+xclip -o -selection clipboard -t TARGETS | grep -x 'x-kde-passwordManagerHint' >/dev/null ||
     fail "the copied code is not marked secret"
 echo "PASS"

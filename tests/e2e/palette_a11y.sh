@@ -41,7 +41,7 @@ bus_launcher=$!
 # Asked without starting it: the session bus would otherwise start a launcher of its own.
 accessibility_bus() {
     dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
-        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep -q 'boolean true'
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus | grep 'boolean true' >/dev/null
 }
 poll 10 accessibility_bus || fail "the accessibility bus did not start"
 # Qt shows its tree on the bus without waiting for a screen reader to ask for it.

@@ -30,7 +30,7 @@ progress_only() {
     local ids
     ids=$(visible_any) || return 1
     [ "$(echo "$ids" | wc -l)" -eq 1 ] && [ "$(xdotool getwindowname "$ids")" = "PelmoraExp" ] &&
-        xdotool getwindowgeometry "$ids" | grep -q 'Geometry: 320x120'
+        xdotool getwindowgeometry "$ids" | grep 'Geometry: 320x120' >/dev/null
 }
 running() { kill -0 "$app"; }
 
