@@ -175,13 +175,17 @@ StartResult Main() {
         data::Maintenance::tidyFolder(AppPath);
 
         const QString database = appFile(DatabaseFile);
-        if (!QFileInfo::exists(database))
+        const bool found = QFileInfo::exists(database);
+        if (!found)
             firstRun(database);
 
         splash();
         forms::get<Form2>();
         if (endRequested())
             return ended();
+        // With the key settled. A copy beside a database that was missing may be all the user has.
+        if (found)
+            data::Maintenance::dropInterruptedCompaction(AppPath, DbPassword);
         platform::doEvents();
         return StartResult::Running;
     } catch (const data::DbError& e) {

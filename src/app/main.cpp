@@ -51,6 +51,7 @@ int main(int argc, char* argv[]) {
     if (askedWhileStarting)
         login->pTrayNotify(Form2::LeftDown);
     // The search palette's global hotkey; one that cannot be had is told once.
-    PaletteHotkey::instance()->start();
+    PaletteHotkey paletteHotkey;
+    paletteHotkey.start();
     return QApplication::exec();
 }

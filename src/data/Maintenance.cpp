@@ -94,6 +94,25 @@ void Maintenance::tidyFolder(const QString& folder) {
     }
 }
 
+bool Maintenance::dropInterruptedCompaction(const QString& folder, const QString& key) {
+    const QString compacted = in(folder, Compacted);
+    struct stat st;
+    if (::lstat(QFile::encodeName(compacted).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    try {
+        SqliteDb db(in(folder, DatabaseFile), key);
+        Statement check(db, QStringLiteral("PRAGMA integrity_check"), false);
+        int bytes = 0;
+        const char* verdict = check.step() ? check.text(0, &bytes) : nullptr;
+        if (!verdict || QByteArray(verdict, bytes) != "ok")
+            return false;
+    } catch (const DbError&) {
+        return false;
+    }
+    QFile::remove(compacted + QStringLiteral("-journal"));
+    return QFile::remove(compacted);
+}
+
 void Maintenance::takeBackup(const QString& folder) {
     FaultInjection::checkpoint("backup");
     FileOps::copy(in(folder, DatabaseFile), in(folder, Backup));

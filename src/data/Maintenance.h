@@ -23,6 +23,11 @@ public:
     // Failures are passed over (a read-only medium, another user's file).
     static void tidyFolder(const QString& folder);
 
+    // Removes a PelmoraC.mdb that a compaction cut short (a crash, a power cut) left beside the database,
+    // where it would fail every later compaction: only when Pelmora.mdb opens with key and passes the
+    // engine's integrity check, so the copy is never the only one. True when it was removed.
+    static bool dropInterruptedCompaction(const QString& folder, const QString& key);
+
     // Copies Pelmora.mdb, as it is, to PelmoraWas.mdb (private, complete or not at all). Throws DbError.
     static void takeBackup(const QString& folder);
     enum class BackupStep { Take, AlreadyTaken };

@@ -60,7 +60,8 @@ int authorize(void*, int action, const char* a, const char* b, const char*, cons
     case SQLITE_REINDEX: // a new index is filled under this name
         return SQLITE_OK;
     case SQLITE_PRAGMA:
-        return oneOf(a, {"table_info", "index_list", "cell_size_check"}) ? SQLITE_OK : SQLITE_DENY;
+        return oneOf(a, {"table_info", "index_list", "cell_size_check", "integrity_check"}) ? SQLITE_OK
+                                                                                            : SQLITE_DENY;
     case SQLITE_FUNCTION:
         // What our statements and the compaction's export call; fts3_tokenizer, load_extension and
         // the rest stay out.

@@ -45,14 +45,18 @@ X11Hotkey::~X11Hotkey() {
 }
 
 void X11Hotkey::release() {
-    if (filtering_)
-        QCoreApplication::instance()->removeNativeEventFilter(this);
+    // Our part ends with the event loop, while the application and its X connection still exist: an
+    // object of ours that outlives them (a static, a child of the application) has nothing left to do.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (filtering_ && app)
+        app->removeNativeEventFilter(this);
     filtering_ = false;
-    if (connection_) {
+    if (connection_ && app) {
         for (const auto& [code, mods] : grabbed_)
             xcb_ungrab_key(connection_, code, root_, mods);
         xcb_flush(connection_);
     }
+    connection_ = nullptr;
     grabbed_.clear();
 }
 
@@ -114,6 +118,10 @@ bool X11Hotkey::grab(QKeyCombination key, QString* error) {
     }
     QCoreApplication::instance()->installNativeEventFilter(this);
     filtering_ = true;
+    if (!quitWatched_) {
+        quitWatched_ = true;
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &X11Hotkey::release);
+    }
     emit ready();
     return true;
 }

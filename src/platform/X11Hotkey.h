@@ -30,6 +30,7 @@ private:
     std::vector<quint8> keycodes_;
     std::vector<std::pair<quint8, quint16>> grabbed_;
     bool filtering_ = false;
+    bool quitWatched_ = false;
 };
 
 } // namespace platform

@@ -168,7 +168,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("mode");
         for (const char* routine : {"compaction", "update"}) {
             for (const int mode : {0600, 0640, 0400, 0644, 0666})
-                QTest::addRow("%s, %04o", routine, mode) << QString::fromLatin1(routine) << mode;
+                QTest::newRow(qPrintable(
+                    QStringLiteral("%1, %2").arg(QLatin1String(routine)).arg(mode, 4, 8, QLatin1Char('0'))))
+                    << QString::fromLatin1(routine) << mode;
         }
     }
     void filesArePrivateWhateverTheDatabaseMode() {

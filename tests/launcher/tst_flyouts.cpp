@@ -703,6 +703,27 @@ private Q_SLOTS:
         QVERIFY(!forms::find<Form4>()->isVisible());
     }
 
+    // Opened by a key, the second level stays wherever the pointer rests; once the pointer moves, the
+    // mouse's rule holds again.
+    void secondLevelOpenedByKeyWaitsForThePointer() {
+        Form5* first = openFlyout(4, true);
+        QVERIFY(first);
+        QTRY_COMPARE(QApplication::focusWidget(), first);
+        pointerAt = QPoint(first->frameGeometry().left() - 600, first->y() + 20);
+        QTest::keyClick(first, Qt::Key_Down);
+        QTest::keyClick(first, Qt::Key_Right);
+        Form6* second = forms::find<Form6>();
+        QVERIFY(second && second->isVisible());
+        QVERIFY(pointerAt.x() < second->frameGeometry().left());
+        first->Timer1_Timer();
+        second->Timer1_Timer();
+        QVERIFY(forms::find<Form5>() && forms::find<Form6>());
+        QVERIFY(forms::find<Form4>()->isVisible());
+        pointerAt += QPoint(0, 1);
+        second->Timer1_Timer();
+        QVERIFY(!forms::find<Form5>() && !forms::find<Form6>());
+    }
+
     // A click on a subcategory's arrow right after the pointer moved over the list is no click.
     void arrowIgnoredRightAfterAMove() {
         Form5* f = openFlyout(4, true);

@@ -274,6 +274,11 @@ private slots:
         QVERIFY(!palette->TextSearch->accessibleName().isEmpty());
         QVERIFY(!palette->ListRecords->accessibleName().isEmpty());
         QVERIFY(!palette->accessibleName().isEmpty());
+        // A screen reader is told it is a window of its own, not a part of another.
+        QAccessibleInterface* window = QAccessible::queryAccessibleInterface(palette);
+        QVERIFY(window);
+        QCOMPARE(window->role(), QAccessible::Dialog);
+        QCOMPARE(window->text(QAccessible::Name), palette->accessibleName());
         // Each entry is read with its category.
         QAccessibleInterface* list = QAccessible::queryAccessibleInterface(palette->ListRecords);
         QVERIFY(list);

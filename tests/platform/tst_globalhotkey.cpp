@@ -11,6 +11,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -160,6 +161,19 @@ private slots:
         QCoreApplication::processEvents();
         OtherGrab other(0x70, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
         QVERIFY(other.held());
+    }
+
+    // The program's event loop ends at Exit: the grab goes then, while the X connection is still there,
+    // not in a destructor that may run after the application object is gone.
+    void x11GrabEndsWithTheEventLoop() {
+        if (!onX())
+            QSKIP("needs an X display (run under Xvfb)");
+        GlobalHotkey hotkey;
+        QVERIFY2(hotkey.set(QStringLiteral("Ctrl+Alt+P")), qPrintable(hotkey.error()));
+        QVERIFY(!OtherGrab(0x70, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1).held());
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(OtherGrab(0x70, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1).held());
     }
 
     void x11KeyHeldByAnother() {

@@ -436,6 +436,37 @@ private Q_SLOTS:
         QCOMPARE(fileMode(folder.file(QStringLiteral("PelmoraWas.mdb"))), mode & 0700);
     }
 
+    // A copy left by a compaction cut short (a crash) would fail every later compaction. A start removes
+    // it once the database opens and the engine finds it whole; beside a damaged database it may be the
+    // better copy, and stays.
+    void leftoverCompactedCopyOnALaterStart_data() {
+        QTest::addColumn<bool>("damaged");
+        QTest::newRow("database whole") << false;
+        QTest::newRow("database damaged") << true;
+    }
+    void leftoverCompactedCopyOnALaterStart() {
+        QFETCH(bool, damaged);
+        ProgramFolder folder;
+        const QString key = Module1::databasePassword();
+        writeUserDatabase(folder.database(), key, QStringLiteral("2010.0"));
+        const QString left = folder.file(QStringLiteral("PelmoraC.mdb"));
+        QVERIFY(QFile::copy(folder.database(), left));
+        if (damaged) {
+            QFile f(folder.database());
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.seek(f.size() - 600));
+            QCOMPARE(f.write(QByteArray(64, '\x5a')), 64);
+        }
+        const QByteArray leftHash = fileHash(left);
+
+        ScopedDialogAnswers answers;
+        QCOMPARE(folder.start(), StartResult::Running);
+        QCOMPARE(answers.shown().size(), 0);
+        QCOMPARE(QFile::exists(left), damaged);
+        if (damaged)
+            QCOMPARE(fileHash(left), leftHash);
+    }
+
     // A copy left by a compaction that failed before: the new database stays as the template wrote it.
     void leftoverCompactedCopyOnFirstRun() {
         ProgramFolder folder;

@@ -16,11 +16,24 @@ Clipboard::Clipboard(std::chrono::milliseconds clearDelay, QObject* parent) : QO
 
 Clipboard::~Clipboard() = default;
 
-Clipboard* Clipboard::instance() {
+namespace {
+
+QPointer<Clipboard>& programService() {
     static QPointer<Clipboard> service;
+    return service;
+}
+
+} // namespace
+
+Clipboard* Clipboard::instance() {
+    QPointer<Clipboard>& service = programService();
     if (!service)
         service = new Clipboard(DefaultClearDelay, QCoreApplication::instance());
     return service;
+}
+
+void Clipboard::dropInstance() {
+    delete programService().data();
 }
 
 void Clipboard::setClearDelay(std::chrono::milliseconds delay) {

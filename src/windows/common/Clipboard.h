@@ -22,6 +22,9 @@ public:
     // The program's one clipboard service, alive until the application ends, so a secret copied from
     // a window is cleared also when that window has closed.
     static Clipboard* instance();
+    // The program's one goes while the application object still exists (it is its parent only so
+    // that a program without that call still frees it).
+    static void dropInstance();
 
     void setClearDelay(std::chrono::milliseconds delay);
     std::chrono::milliseconds clearDelay() const;

@@ -725,6 +725,21 @@ void FlyoutForm::placeFilled() {
 
 // ---- The pointer, the clock and the launcher
 
+void FlyoutForm::openedFromKeyboard() {
+    keyOpenPointer_ = pointer();
+}
+
+bool FlyoutForm::pointerLeftOfIt() {
+    Module1::CursorPos = pointer();
+    if (keyOpenPointer_) {
+        if (Module1::CursorPos == *keyOpenPointer_)
+            return false;
+        // Moved: the mouse is in use again.
+        keyOpenPointer_.reset();
+    }
+    return Module1::CursorPos.x() < frameGeometry().left();
+}
+
 QPoint FlyoutForm::pointer() {
     return testPointer ? testPointer() : QCursor::pos();
 }

@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QString>
 #include <functional>
+#include <optional>
 
 namespace flyoutlayout {
 struct Size;
@@ -112,6 +113,9 @@ public:
     void placeLeftOf(const QWidget* owner, double heightTwips);
     void placeFilled();
 
+    // Opened by a key: the pointer, wherever it rests, does not close the window until it moves.
+    void openedFromKeyboard();
+
     // The pointer on the screen, in pixels, and a clock in milliseconds; tests give their own.
     static QPoint pointer();
     static qint64 now();
@@ -151,6 +155,9 @@ protected:
     virtual void closeByKey(int key) = 0;
     // What Right does on item i.
     virtual void openByKey(int index) { Q_UNUSED(index); }
+    // Reads the pointer into CursorPos: true when it lies left of this window, where a mouse user
+    // leaves the flyouts.
+    bool pointerLeftOfIt();
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -177,6 +184,7 @@ private:
     bool hiliteBar_ = false;   // the highlighted text shows its bar (the pointer is not over an icon)
     int openSubCategory_ = -1; // whose second level is open: its arrow stays hidden
     int wheel_ = 0;            // a wheel's turn not yet worth a whole notch
+    std::optional<QPoint> keyOpenPointer_; // where the pointer rested when a key opened the window
     QList<QPair<Icon, int>> bordered_;
     QTimer* hover_;
     ClickLabel* hoverArrow_ = nullptr;

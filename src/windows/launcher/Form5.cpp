@@ -78,7 +78,7 @@ void Form5::PictureSubCatArrow_Click(int index) {
 
 void Form5::openByKey(int index) {
     if (listsSubCategories())
-        openSecondLevel(index);
+        openSecondLevel(index, true);
 }
 
 void Form5::closeByKey(int key) {
@@ -98,7 +98,7 @@ void Form5::closeByKey(int key) {
         owner->activateWindow();
 }
 
-void Form5::openSecondLevel(int index) {
+void Form5::openSecondLevel(int index, bool byKey) {
     if (index < 0 || index >= itemCount())
         return;
     const Hold hold(this);
@@ -117,6 +117,8 @@ void Form5::openSecondLevel(int index) {
     pause(100);
 
     const QPointer<Form6> second = forms::get<Form6>();
+    if (byKey)
+        second->openedFromKeyboard();
     second->placeLeftOf(this, launcherHeightTwips());
     Module1::SelCategory.clear();
     Module1::SelSubCategory = subCategory;
@@ -144,8 +146,7 @@ void Form5::Timer1_Timer() {
     // While the second level shows, it watches the pointer for both.
     if (Module1::Flyout2Loaded)
         return;
-    Module1::CursorPos = pointer();
-    if (Module1::CursorPos.x() < frameGeometry().left()) {
+    if (pointerLeftOfIt()) {
         hideLauncher();
         forms::unload<Form5>();
         doEvents();

@@ -17,8 +17,8 @@ public:
     void PictureArrowUp_DblClick() override;
     void PictureArrowDown_DblClick() override;
     void Timer1_Timer() override;
-    // Opens the second level of subcategory i left of this one.
-    void openSecondLevel(int index);
+    // Opens the second level of subcategory i left of this one (by a key: see openedFromKeyboard).
+    void openSecondLevel(int index, bool byKey = false);
 
 protected:
     void openByKey(int index) override;

@@ -82,8 +82,7 @@ void Form6::closeByKey(int key) {
 }
 
 void Form6::Timer1_Timer() {
-    Module1::CursorPos = pointer();
-    if (Module1::CursorPos.x() < frameGeometry().left()) {
+    if (pointerLeftOfIt()) {
         hideLauncher();
         forms::unload<Form5>();
         forms::unload<Form6>();

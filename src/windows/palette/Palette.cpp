@@ -17,6 +17,7 @@
 #include "windows/records/RecordsList.h"
 
 #include <QAbstractListModel>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
@@ -33,6 +34,14 @@ using platform::doEvents;
 namespace {
 
 const QString Notes = QStringLiteral("Notes");
+
+// Qt reports a plain widget as a part ("filler") even when it is a window; screen readers announce a
+// dialog as one.
+QAccessibleInterface* paletteAccessible(const QString& className, QObject* object) {
+    if (className == QLatin1String("Palette") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Dialog);
+    return nullptr;
+}
 
 // What a screen reader says after an entry's description.
 QString categoryWord(const QString& category) {
@@ -132,6 +141,8 @@ Palette::Palette()
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("PelmoraExp"));
     setAccessibleName(QStringLiteral("Search Records"));
+    static const bool reported = (QAccessible::installFactory(paletteAccessible), true);
+    Q_UNUSED(reported);
     TextSearch->setObjectName(QStringLiteral("TextSearch"));
     TextSearch->setAccessibleName(QStringLiteral("Search"));
     TextSearch->setPlaceholderText(QStringLiteral("Search"));

@@ -9,17 +9,14 @@
 #include "windows/launcher/Form4.h"
 #include "windows/palette/Palette.h"
 
-#include <QCoreApplication>
-
 PaletteHotkey::PaletteHotkey(QObject* parent) : QObject(parent) {
     connect(&hotkey_, &platform::GlobalHotkey::activated, this, handlers::guarded([] { Palette::popUp(); }));
     connect(&hotkey_, &platform::GlobalHotkey::failed, this,
             handlers::guarded([this](const QString& reason) { tell(reason); }));
 }
 
-PaletteHotkey* PaletteHotkey::instance() {
-    static PaletteHotkey* one = new PaletteHotkey(QCoreApplication::instance());
-    return one;
+PaletteHotkey::~PaletteHotkey() {
+    Form4::hotkeyChanged = nullptr;
 }
 
 void PaletteHotkey::start() {

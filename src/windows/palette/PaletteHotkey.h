@@ -13,10 +13,9 @@ class PaletteHotkey : public QObject {
 public:
     static inline const QString Off = QStringLiteral("Off");
 
+    // The program's one lives in main(), so it goes before the application object does.
     explicit PaletteHotkey(QObject* parent = nullptr);
-
-    // The one for the program's run.
-    static PaletteHotkey* instance();
+    ~PaletteHotkey() override;
 
     // Reads the setting from the file and takes its key; the launcher's "Hotkey…" comes back here.
     void start();
