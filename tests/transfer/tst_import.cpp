@@ -180,13 +180,14 @@ void TestImport::formats_data() {
         << BitwardenHeader +
                ",,login,Multi,n,,0,\"https://a.test/login,https://b.test/?x=1,2,androidapp://com.a\",u,p,\n"
                ",,login,App first,,,0,\"androidapp://com.b, example.org ,https://c.test\",u2,p2,\n"
-               ",,login,Bare host,,,0,\"androidapp://com.d,d.example.org\",u3,p3,\n"
+               ",,login,Bare host,,,0,\"androidapp://com.d,d.example.org:8443/x\",u3,p3,\n"
         << "Bitwarden CSV"
         << QStringList{rec("Multi", "Accounts", "", "https://a.test/login", "u", "p",
                            "n\nhttps://b.test/?x=1,2\nandroidapp://com.a"),
                        rec("App first", "Accounts", "", "https://c.test", "u2", "p2",
                            "androidapp://com.b\nexample.org"),
-                       rec("Bare host", "Accounts", "", "d.example.org", "u3", "p3", "androidapp://com.d")}
+                       rec("Bare host", "Accounts", "", "d.example.org:8443/x", "u3", "p3",
+                           "androidapp://com.d")}
         << QStringList();
     // An organisation's export has collections instead of folders; an older one has no reprompt column.
     QTest::newRow("bitwarden csv, organisation")
