@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace transfer {
 
@@ -23,6 +24,10 @@ struct ImportFile {
     QString format; // shown to the user: "Chromium CSV", "Firefox CSV", ...
     QList<ImportRecord> records;
     int skipped = 0; // entries of kinds we do not keep (cards, identities)
+    // What of the file does not become part of a record, each line naming its entry, for the summary.
+    QStringList leftOut;
+    // Field references that point at nothing the file holds: kept as written, named by their entry.
+    QStringList unresolved;
 };
 
 // Reads an export. Returns false and sets error (what is wrong, and where) when the content is not

@@ -1,6 +1,7 @@
 // One-time codes: the published RFC 6238 vectors through the otpauth line, and lines that give none.
 #include "platform/Totp.h"
 
+#include <QProcess>
 #include <QtTest>
 
 namespace totp = platform::totp;
@@ -19,6 +20,19 @@ QString line(const QString& key, const QString& algorithm, int digits = 8) {
     return QStringLiteral(
                "otpauth://totp/Example:alice@example.com?secret=%1&digits=%2&algorithm=%3&issuer=Example")
         .arg(key, QString::number(digits), algorithm);
+}
+
+// The code oathtool (a separate implementation) gives for the base32 key at that moment; empty when it
+// cannot be run.
+QString oathtoolCode(const QString& key, const QString& algorithm, int digits, int period, qint64 time) {
+    QProcess p;
+    p.start(QStringLiteral("oathtool"),
+            {QStringLiteral("--totp=") + algorithm, QStringLiteral("--digits=%1").arg(digits),
+             QStringLiteral("--time-step-size=%1s").arg(period), QStringLiteral("--now=@%1").arg(time),
+             QStringLiteral("--base32"), key});
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromLatin1(p.readAllStandardOutput()).trimmed();
 }
 
 } // namespace
@@ -109,6 +123,39 @@ private Q_SLOTS:
         QVERIFY(secret);
         QCOMPARE(totp::code(*secret, time), expected);
         QCOMPARE(totp::secondsLeft(*secret, time), secondsLeft);
+    }
+
+    // Other keys, lengths and steps, checked against oathtool (installed with the test packages).
+    void matchesOathtool_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("algorithm"); // as oathtool and the otpauth line name it
+        QTest::addColumn<int>("digits");
+        QTest::addColumn<int>("period");
+        QTest::addColumn<qint64>("time");
+        const QString shortKey = QStringLiteral("JBSWY3DPEHPK3PXP"); // ten bytes, as many sites give
+        QTest::newRow("SHA-1, 6 digits, 30 s") << shortKey << "sha1" << 6 << 30 << qint64(1700000000);
+        QTest::newRow("SHA-1, 8 digits, 60 s") << shortKey << "sha1" << 8 << 60 << qint64(1700000059);
+        QTest::newRow("SHA-256, 8 digits, 60 s") << sha256Key << "sha256" << 8 << 60 << qint64(1700000060);
+        QTest::newRow("SHA-256, ten-byte key, 6 digits")
+            << shortKey << "sha256" << 6 << 30 << qint64(1234567890);
+        QTest::newRow("SHA-512, 7 digits, 45 s") << sha512Key << "sha512" << 7 << 45 << qint64(2000000000);
+        QTest::newRow("SHA-512, twenty-byte key, 8 digits, 90 s")
+            << sha1Key << "sha512" << 8 << 90 << qint64(1111111109);
+    }
+
+    void matchesOathtool() {
+        QFETCH(QString, key);
+        QFETCH(QString, algorithm);
+        QFETCH(int, digits);
+        QFETCH(int, period);
+        QFETCH(qint64, time);
+        const QString expected = oathtoolCode(key, algorithm, digits, period, time);
+        QVERIFY2(!expected.isEmpty(), "oathtool did not run: install it with scripts/install-deps.sh test");
+        const auto secret = totp::fromNotes(
+            QStringLiteral("otpauth://totp/x?secret=%1&digits=%2&period=%3&algorithm=%4")
+                .arg(key, QString::number(digits), QString::number(period), algorithm.toUpper()));
+        QVERIFY(secret);
+        QCOMPARE(totp::code(*secret, time), expected);
     }
 
     void noSecret_data() {

@@ -1,12 +1,15 @@
 // The one-time code in the records window: shown for a record whose notes hold an otpauth line, turning
 // with the clock, copied as a secret and cleared; nothing extra for other records.
 #include "RecordsTest.h"
+#include "transfer/ImportFormats.h"
+#include "transfer/Importer.h"
 #include "windows/common/Clipboard.h"
 #include "windows/common/PasswordButton.h"
 #include "windows/records/OneTimeCodeBox.h"
 
 #include <QLabel>
 #include <QMimeData>
+#include <QProcess>
 #include <QScopeGuard>
 #include <memory>
 
@@ -173,6 +176,64 @@ private Q_SLOTS:
         QCOMPARE(clipboard->mimeData()->data(Clipboard::SecretHintFormat), QByteArrayLiteral("secret"));
         user::pressCloseBox(form);
         QTRY_COMPARE(clipboard->text(), QString());
+    }
+
+    // A KeePass entry with eight digits, 60-second steps and SHA-256, imported: the window shows the
+    // code oathtool gives for the same secret and moment.
+    void importedSettingsMatchOathtool_data() {
+        QTest::addColumn<qint64>("time");
+        QTest::addColumn<QString>("seconds");
+        QTest::newRow("start of a step") << qint64(1700000040) << "60s";
+        QTest::newRow("end of a step") << qint64(1111111139) << "1s";
+        QTest::newRow("middle") << qint64(2000000000) << "40s";
+    }
+
+    void importedSettingsMatchOathtool() {
+        QFETCH(qint64, time);
+        QFETCH(QString, seconds);
+        const QString base32 = QStringLiteral("GEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZDGNBVGY3TQOJQGEZA");
+        QProcess oathtool;
+        oathtool.start(QStringLiteral("oathtool"),
+                       {QStringLiteral("--totp=sha256"), QStringLiteral("--digits=8"),
+                        QStringLiteral("--time-step-size=60s"), QStringLiteral("--now=@%1").arg(time),
+                        QStringLiteral("--base32"), base32});
+        QVERIFY2(oathtool.waitForFinished(10000) && oathtool.exitCode() == 0,
+                 "oathtool did not run: install it with scripts/install-deps.sh test");
+        const QString expected = QString::fromLatin1(oathtool.readAllStandardOutput()).trimmed();
+        QCOMPARE(expected.size(), 8);
+
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        transfer::ImportFile file;
+        QString error;
+        QVERIFY2(transfer::readImportFile(
+                     QStringLiteral("<KeePassFile><Root><Group><Name>Db</Name><Entry>"
+                                    "<String><Key>Title</Key><Value>Eight</Value></String>"
+                                    "<String><Key>Password</Key><Value>pw</Value></String>"
+                                    "<String><Key>TimeOtp-Secret-Base32</Key><Value>%1</Value></String>"
+                                    "<String><Key>TimeOtp-Length</Key><Value>8</Value></String>"
+                                    "<String><Key>TimeOtp-Period</Key><Value>60</Value></String>"
+                                    "<String><Key>TimeOtp-Algorithm</Key><Value>HMAC-SHA-256</Value></String>"
+                                    "</Entry></Group></Root></KeePassFile>")
+                         .arg(base32)
+                         .toUtf8(),
+                     &file, &error),
+                 qPrintable(error));
+        {
+            data::Connection cn;
+            cn.Open(Module1::connectionString());
+            data::SqliteDb& db = *cn.shared()->db;
+            transfer::writeImport(db, file.records, transfer::planImport(db, file.records), false);
+        }
+        auto now = std::make_shared<qint64>(time);
+        Form1* form = openWithClock(now);
+        QVERIFY(form);
+        user::choose(form->ComboDescription, QStringLiteral("Eight"));
+        OneTimeCodeBox* box = form->OtpBox;
+        QVERIFY(box->isVisible());
+        QCOMPARE(box->LabelOtp->text().remove(QLatin1Char(' ')), expected);
+        QCOMPARE(box->currentCode(), expected);
+        QCOMPARE(box->LabelOtpSecs->text(), seconds);
     }
 
     // Pasting an otpauth line into the notes shows the code at once; taking it out hides it again.

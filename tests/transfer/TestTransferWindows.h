@@ -15,6 +15,8 @@ private slots:
     void importChoices_data();
     void importChoices();
     void longImportShowsProgressAndCancels();
+    void summaryNamesWhatIsLeftOut_data();
+    void summaryNamesWhatIsLeftOut();
     void importRefused_data();
     void importRefused();
     void exportAsked_data();

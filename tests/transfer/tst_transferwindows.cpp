@@ -140,6 +140,53 @@ void TestTransferWindows::longImportShowsProgressAndCancels() {
     QCOMPARE(dumpTables(Module1::connectionString()), before);
 }
 
+// Whatever of the file does not become part of a record is named in the summary, by its entry.
+void TestTransferWindows::summaryNamesWhatIsLeftOut_data() {
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("expected"); // part of the summary's text
+    QTest::newRow("attachment and a reference to nothing")
+        << "keepass.xml" << QByteArray(R"(<KeePassFile><Root><Group><Name>Db</Name>
+<Entry><UUID>AAECAwQFBgcICQoLDA0ODw==</UUID><String><Key>Title</Key><Value>Passport</Value></String>
+<String><Key>Password</Key><Value>{REF:P@I:101112131415161718191A1B1C1D1E1F}</Value></String>
+<Binary><Key>scan.pdf</Key><Value Ref="0"/></Binary></Entry></Group></Root></KeePassFile>)")
+        << "File read as KeePass XML. Records to add:\n    Accounts: 1\nLeft out:\n"
+           "    attachment \"scan.pdf\" of \"Passport\"\n"
+           "Kept as written:\n"
+           "    \"Passport\", password: {REF:P@I:101112131415161718191A1B1C1D1E1F} names no entry in the "
+           "file";
+    QByteArray cards = R"({"items":[{"type":1,"name":"Login","login":{}})";
+    QString cardLines;
+    for (int i = 1; i <= 12; ++i) {
+        cards += R"(,{"type":3,"name":"Card )" + QByteArray::number(i) + R"("})";
+        if (i <= 10)
+            cardLines += QStringLiteral("    card \"Card %1\"\n").arg(i);
+    }
+    cards += "]}";
+    QTest::newRow("a long list is cut short")
+        << "cards.json" << cards << "Accounts: 1\nLeft out:\n" + cardLines + "    ... and 2 more";
+}
+
+void TestTransferWindows::summaryNamesWhatIsLeftOut() {
+    QFETCH(QString, fileName);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, expected);
+    ScopedDialogAnswers answers;
+    const QStringList before = dumpTables(Module1::connectionString());
+    answers.setNextFileName(writeFile(folder->dir.filePath(fileName), content));
+    QString summaryText;
+    answers.setNextModal(QStringLiteral("ImportSummary"), [&](QWidget* w) {
+        auto* s = qobject_cast<ImportSummary*>(w);
+        QVERIFY(s);
+        summaryText = s->LabelSummary->text();
+        QCOMPARE(s->LabelSummary->accessibleName(), summaryText);
+        s->CmdCancel->click();
+    });
+    toolsItem(forms::get<Form4>(), QStringLiteral("mImport"))->trigger();
+    QVERIFY2(summaryText.contains(expected), qPrintable(summaryText));
+    QCOMPARE(dumpTables(Module1::connectionString()), before);
+}
+
 void TestTransferWindows::importRefused_data() {
     QTest::addColumn<QString>("state"); // "read-only", "logged out", "bad file", "cancelled dialog"
     QTest::addColumn<QString>("message");

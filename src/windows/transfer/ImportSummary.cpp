@@ -11,7 +11,7 @@
 #include <QVBoxLayout>
 
 ImportSummary::ImportSummary(const QString& format, const QMap<QString, int>& perCategory, int duplicates,
-                             int skipped, QWidget* parent)
+                             const QStringList& leftOut, const QStringList& unresolved, QWidget* parent)
     : QDialog(parent), LabelSummary(new QLabel(this)), CmdSkip(new QPushButton(this)),
       CmdAddAnyway(new QPushButton(QStringLiteral("Add anyway"), this)),
       CmdCancel(new QPushButton(QStringLiteral("Cancel"), this)) {
@@ -19,7 +19,7 @@ ImportSummary::ImportSummary(const QString& format, const QMap<QString, int>& pe
     setWindowTitle(ProgramTitle);
     LabelSummary->setObjectName(QStringLiteral("LabelSummary"));
     LabelSummary->setTextFormat(Qt::PlainText);
-    LabelSummary->setText(summaryText(format, perCategory, duplicates, skipped));
+    LabelSummary->setText(summaryText(format, perCategory, duplicates, leftOut, unresolved));
     LabelSummary->setAccessibleName(LabelSummary->text());
     CmdSkip->setObjectName(QStringLiteral("CmdSkip"));
     CmdSkip->setText(duplicates > 0 ? QStringLiteral("Skip") : QStringLiteral("Import"));
@@ -53,8 +53,25 @@ ImportSummary::ImportSummary(const QString& format, const QMap<QString, int>& pe
             }));
 }
 
+namespace {
+
+// A heading and its lines; a long list is cut short, so that the window still fits on the screen.
+void addList(QStringList* lines, const QString& heading, const QStringList& items) {
+    constexpr int shown = 10;
+    if (items.isEmpty())
+        return;
+    lines->append(heading);
+    for (qsizetype i = 0; i < items.size() && i < shown; ++i)
+        lines->append(QStringLiteral("    ") + items.at(i));
+    if (items.size() > shown)
+        lines->append(QStringLiteral("    ... and %1 more").arg(items.size() - shown));
+}
+
+} // namespace
+
 QString ImportSummary::summaryText(const QString& format, const QMap<QString, int>& perCategory,
-                                   int duplicates, int skipped) {
+                                   int duplicates, const QStringList& leftOut,
+                                   const QStringList& unresolved) {
     QStringList lines;
     lines.append(QStringLiteral("File read as %1. Records to add:").arg(format));
     int total = 0;
@@ -67,9 +84,8 @@ QString ImportSummary::summaryText(const QString& format, const QMap<QString, in
     }
     if (total == 0)
         lines.append(QStringLiteral("    none"));
-    if (skipped > 0)
-        lines.append(
-            QStringLiteral("%1 entries of other kinds (cards, identities) are left out.").arg(skipped));
+    addList(&lines, QStringLiteral("Left out:"), leftOut);
+    addList(&lines, QStringLiteral("Kept as written:"), unresolved);
     if (duplicates > 0)
         lines.append(
             QStringLiteral("%1 of them have the same link and user ID as a record already there: skip "

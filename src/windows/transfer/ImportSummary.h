@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QMap>
+#include <QStringList>
 
 class QLabel;
 class QPushButton;
@@ -13,8 +14,10 @@ class ImportSummary : public QDialog {
 public:
     enum Choice { Cancel, Skip, AddAnyway };
 
-    ImportSummary(const QString& format, const QMap<QString, int>& perCategory, int duplicates, int skipped,
-                  QWidget* parent = nullptr);
+    // leftOut: what of the file does not become part of a record; unresolved: field references kept as
+    // written. Each line names its entry.
+    ImportSummary(const QString& format, const QMap<QString, int>& perCategory, int duplicates,
+                  const QStringList& leftOut, const QStringList& unresolved, QWidget* parent = nullptr);
 
     // Shows the window modally (tests answer it with DialogAnswers::setNextModal) and returns the choice.
     Choice ask();
@@ -26,7 +29,7 @@ public:
 
     // The text of the window, for the counts given.
     static QString summaryText(const QString& format, const QMap<QString, int>& perCategory, int duplicates,
-                               int skipped);
+                               const QStringList& leftOut, const QStringList& unresolved);
 
 private:
     Choice choice_ = Cancel;

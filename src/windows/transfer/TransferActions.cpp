@@ -57,7 +57,8 @@ void importFromFile(QWidget* parent) {
     cn.Open(Module1::connectionString());
     data::SqliteDb& db = *cn.shared()->db;
     const ImportPlan plan = planImport(db, file.records);
-    ImportSummary summary(file.format, plan.perCategory, plan.duplicates, file.skipped, parent);
+    ImportSummary summary(file.format, plan.perCategory, plan.duplicates, file.leftOut, file.unresolved,
+                          parent);
     const ImportSummary::Choice choice = summary.ask();
     if (choice == ImportSummary::Cancel)
         return;
