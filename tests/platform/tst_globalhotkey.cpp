@@ -40,9 +40,13 @@ public:
         std::free(codes);
         xcb_key_symbols_free(symbols);
         modifiers_ = modifiers;
-        held_ =
-            code_ && !xcb_request_check(c_, xcb_grab_key_checked(c_, 0, root_, modifiers, code_,
-                                                                 XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+        if (code_) {
+            xcb_generic_error_t* refused =
+                xcb_request_check(c_, xcb_grab_key_checked(c_, 0, root_, modifiers, code_,
+                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            held_ = !refused;
+            std::free(refused);
+        }
     }
     ~OtherGrab() { xcb_disconnect(c_); }
     bool held() const { return held_; }
