@@ -19,8 +19,15 @@ BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetI
                     (method == QLatin1String("Target.targetDestroyed") &&
                      params.value(QStringLiteral("targetId")).toString() == targetId_))
                     closed_ = true;
-                else if (method == QLatin1String("Page.loadEventFired") && session == sessionId_)
+                else if (session != sessionId_)
+                    return;
+                else if (method == QLatin1String("Page.loadEventFired"))
                     emit loaded();
+                else if (method == QLatin1String("Network.requestWillBeSent") ||
+                         method == QLatin1String("Page.frameRequestedNavigation") ||
+                         method == QLatin1String("Page.frameStartedLoading") ||
+                         method == QLatin1String("Page.navigatedWithinDocument"))
+                    ++activity_;
             });
 }
 
