@@ -370,6 +370,16 @@ inline QList<LoginPage> loginPages() {
          Kind::Login,
          {{"/api/session", login}},
          login},
+        // The page keeps asking its server for news and loads pictures meanwhile: none of that is the
+        // login's sending, so its form is still asked to submit once Enter changed nothing.
+        {"form with no button on a page that keeps polling its server",
+         R"(<form action="/session" method="post"><input type="text" name="user"><input type="password" name="pass"></form>
+            <script>
+            setInterval(() => { fetch('/news?since=' + Date.now()); new Image().src = '/pixel.gif?t=' + Date.now(); }, 200);
+            </script>)",
+         Kind::Login,
+         {{"/session", login}},
+         {}},
         // Neither its key nor its submit event does anything: Go says that nothing was sent.
         {"form the page never sends",
          R"(<form id="f"><input type="text" name="user"><input type="password" name="pass"></form><script>
