@@ -195,8 +195,10 @@ std::unique_ptr<BrowserWindow> Browser::newWindow(QString* error) {
     const QString sessionId = attached.value(QStringLiteral("sessionId")).toString();
     if (sessionId.isEmpty())
         return nullptr;
-    // Its load events tell the window when a document is complete; the answer is not waited for.
+    // Its load events tell the window when a document is complete, its network events that a page
+    // sent something; the answers are not waited for.
     pipe_->send(QStringLiteral("Page.enable"), {}, sessionId);
+    pipe_->send(QStringLiteral("Network.enable"), {}, sessionId);
     return std::make_unique<BrowserWindow>(pipe_, targetId, sessionId);
 }
 

@@ -9,6 +9,28 @@ constexpr int ClosingBrowserMs = 2000;
 const QString AnotherPage = QStringLiteral("The browser window shows another page by now.");
 } // namespace
 
+// A request that sends something (a form's post, a script's POST), or a navigation of the window's own
+// document. A page's polling, pictures and beacons are none: they would hide a sending that never was.
+bool BrowserWindow::sends(const QString& method, const QJsonObject& params) const {
+    const bool mainFrame = params.value(QStringLiteral("frameId")).toString() == targetId_;
+    if (method == QLatin1String("Network.requestWillBeSent")) {
+        const QString type = params.value(QStringLiteral("type")).toString();
+        const QString verb = params.value(QStringLiteral("request"))
+                                 .toObject()
+                                 .value(QStringLiteral("method"))
+                                 .toString()
+                                 .toUpper();
+        if (type == QLatin1String("Document") && mainFrame)
+            return true;
+        return type != QLatin1String("Ping") && type != QLatin1String("CSPViolationReport") &&
+               verb != QLatin1String("GET") && verb != QLatin1String("HEAD") &&
+               verb != QLatin1String("OPTIONS");
+    }
+    return mainFrame && (method == QLatin1String("Page.frameRequestedNavigation") ||
+                         method == QLatin1String("Page.frameStartedLoading") ||
+                         method == QLatin1String("Page.navigatedWithinDocument"));
+}
+
 BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetId, QString sessionId)
     : pipe_(std::move(pipe)), targetId_(std::move(targetId)), sessionId_(std::move(sessionId)) {
     connect(pipe_.get(), &DevToolsPipe::closed, this, [this] { closed_ = true; });
@@ -19,8 +41,12 @@ BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetI
                     (method == QLatin1String("Target.targetDestroyed") &&
                      params.value(QStringLiteral("targetId")).toString() == targetId_))
                     closed_ = true;
-                else if (method == QLatin1String("Page.loadEventFired") && session == sessionId_)
+                else if (session != sessionId_)
+                    return;
+                else if (method == QLatin1String("Page.loadEventFired"))
                     emit loaded();
+                else if (sends(method, params))
+                    ++activity_;
             });
 }
 

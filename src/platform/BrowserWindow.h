@@ -42,6 +42,9 @@ public:
     QString documentUrl(QString* error);
     // Presses and lets go of Enter in the element that has the focus, as the keyboard would.
     [[nodiscard]] bool pressEnter(QString* error);
+    // Goes up with each request that sends something and each navigation of the window's document: a
+    // page's reaction to a sending, whatever way it sends (a form, a script, a new address).
+    quint64 activity() const { return activity_; }
     // Runs function (a JavaScript function text whose `this` is the kept document) with arguments
     // passed as values; returns what it returns.
     QJsonValue callOnDocument(const QString& function, const QJsonArray& arguments, QString* error);
@@ -62,6 +65,7 @@ private:
     QJsonObject call(const QString& method, const QJsonObject& params, QString* error);
     QString currentLoaderId(QString* error);
     bool checkOpen(QString* error) const;
+    bool sends(const QString& method, const QJsonObject& params) const;
 
     std::shared_ptr<DevToolsPipe> pipe_;
     QString targetId_;
@@ -71,6 +75,7 @@ private:
     QString navigateError_;
     QString documentLoaderId_;
     QString documentObjectId_;
+    quint64 activity_ = 0;
 };
 
 } // namespace platform

@@ -2,11 +2,16 @@
 
 #include "platform/BrowserWindow.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonObject>
 
 namespace platform::loginforms {
 namespace {
+
+// How long a page has to react to a sending, and to an Enter before its form is asked to submit.
+constexpr qint64 ReactionMs = 5000;
+constexpr qint64 EnterReactionMs = 1500;
 
 // One page function for looking, filling and sending, so the three agree on what the login is.
 // The page's own properties are read through the prototypes: a named element (<form name="forms">,
@@ -60,6 +65,14 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
     const goWords = /sign\s*-?\s*in|log\s*-?\s*in|next|continue|submit|verify|confirm/;
     // "Continue with Google" is another way in; "Continue with e-mail" is this one.
     const otherWay = /forgot|reset|recover|sign\s*-?\s*up|register|create|subscribe|newsletter|search|passkey|\bwith\s+(?!e-?mail|password|user|phone|your\b)/;
+    const codeLike = e => /\bone-time-code\b/.test(attr(e, 'autocomplete'))
+        || /otp|totp|one.?time|2fa|mfa|passcode|\bcode\b/.test((attr(e, 'name') + ' ' + attr(e, 'id')).toLowerCase());
+    // A one-time-code box beside a login's password: one that says so (a box hidden as a password only
+    // when it names a one-time code, not a pass code), never a captcha's.
+    const oneTime = e => codeLike(e) && !/captcha/.test(words(e)) && (typeOf(e) !== 'password'
+        || /\bone-time-code\b/.test(attr(e, 'autocomplete')) || /otp|one.?time|2fa|mfa/.test((attr(e, 'name') + ' ' + attr(e, 'id')).toLowerCase()));
+    // A password box a person can see and type into: one hidden for a later step is no second password.
+    const passwordBox = e => typeOf(e) === 'password' && inputs.includes(e) && !oneTime(e);
     // Boxes that are no login's: a search, a newsletter, a forgotten password, a sign-up.
     const decoy = e => {
         if (typeOf(e) === 'search' || e.closest('[role=search]')) return true;
@@ -67,7 +80,7 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
         const f = formOf(e);
         if (!f) return false;
         if (attr(f, 'role') === 'search' || /search|newsletter|subscri|forgot|reset|recover|regist|sign-?up/.test(formWords(f))) return true;
-        if (elementsOf(f).filter(x => typeOf(x) === 'password').length > 1) return true;
+        if (elementsOf(f).filter(passwordBox).length > 1) return true;
         const controls = all(f, buttonish).filter(shown);
         return controls.length > 0 && controls.every(c => otherWay.test(label(c)));
     };
@@ -93,16 +106,35 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
     };
     const best = list => list.reduce((b, e) => !b || userScore(e) >= userScore(b) ? e : b, null);
 
+    // The boxes of a one-time code among list: one box, or a row of one-character boxes sharing a parent.
+    const codeBoxes = list => {
+        const boxes = list.filter(e => ['text', 'tel', 'number', 'password'].includes(typeOf(e)));
+        const ones = boxes.filter(e => get(In, 'maxLength', e) === 1);
+        for (const e of ones) {
+            const row = ones.filter(o => o.parentElement === e.parentElement);
+            if (row.length >= 4) return row;
+        }
+        const single = boxes.find(e => oneTime(e) && get(In, 'maxLength', e) !== 1);
+        return single ? [single] : [];
+    };
     const findLogin = () => {
         const logins = [];
-        for (const p of inputs.filter(e => typeOf(e) === 'password')) {
+        for (const p of inputs.filter(passwordBox)) {
             const c = containerOf(p);
             const mine = within(c);
-            if (mine.filter(e => typeOf(e) === 'password').length > 1) continue; // a sign-up or a change
+            if (mine.filter(passwordBox).length > 1) continue; // a sign-up or a change
             if (decoy(p)) continue;
             const box = best(mine.filter(e => texty(e) && before(e, p) && !decoy(e)));
-            logins.push({ kind: box ? 'login' : 'password', fields: box ? [box, p] : [p], values: box ? [user, pwd] : [pwd], container: c,
-                rank: /current-password/.test(attr(p, 'autocomplete')) ? 0 : /new-password/.test(attr(p, 'autocomplete')) ? 2 : 1 });
+            const login = { kind: box ? 'login' : 'password', fields: box ? [box, p] : [p], values: box ? [user, pwd] : [pwd], container: c,
+                rank: /current-password/.test(attr(p, 'autocomplete')) ? 0 : /new-password/.test(attr(p, 'autocomplete')) ? 2 : 1 };
+            // The code box of the same login goes with it, where the record has the code: one sending.
+            const codes = code ? codeBoxes(mine.filter(e => e !== p && e !== box && !decoy(e))) : [];
+            if (codes.length) {
+                login.fields.push(...codes);
+                login.values.push(...(codes.length > 1 ? codes.map((o, i) => code.charAt(i)) : [code]));
+                login.withCode = true;
+            }
+            logins.push(login);
         }
         logins.sort((a, b) => a.rank - b.rank);
         return logins[0] || null;
@@ -114,8 +146,6 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
         return box ? { kind: 'identifier', fields: [box], values: [user], container: containerOf(box) } : null;
     };
     const findCode = () => {
-        const codeLike = e => /\bone-time-code\b/.test(attr(e, 'autocomplete'))
-            || /otp|totp|one.?time|2fa|mfa|passcode|\bcode\b/.test((attr(e, 'name') + ' ' + attr(e, 'id')).toLowerCase());
         const boxes = inputs.filter(e => ['text', 'tel', 'number', 'password'].includes(typeOf(e)));
         const single = boxes.find(e => codeLike(e) && get(In, 'maxLength', e) !== 1);
         if (single) return { kind: 'code', fields: [single], values: [code], container: containerOf(single) };
@@ -128,10 +158,39 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
         }
         return null;
     };
+    // The page's own control that shows its login (a button opening a dialog, a link to a login page),
+    // for a page that shows none: never a sign-up, a forgotten password, another provider or a search.
+    const openLogin = () => {
+        const loginWord = /^(?:log\s*-?\s*in|sign\s*-?\s*in|log\s*-?\s*on|sign\s*-?\s*on)\b/;
+        const exact = /^(?:log\s*-?\s*in|sign\s*-?\s*in)$/;
+        const notThis = /forgot|reset|recover|search|passkey|\bwith\s+(?!e-?mail|password|user|phone|your\b)/;
+        let pick = null, pickRank = 3;
+        for (const r of roots)
+            for (const e of all(r, 'a[href], button, input[type=button], input[type=submit], [role=button], [role=link], [role=menuitem]')) {
+                if (!shown(e) || e.disabled || attr(e, 'aria-disabled') === 'true') continue;
+                // A new window of its own would leave this one without the login.
+                if (e.localName === 'a' && attr(e, 'target').toLowerCase() === '_blank') continue;
+                const f = formOf(e);
+                if (e.closest('[role=search]') || (f && (attr(f, 'role') === 'search'
+                    || /search|newsletter|subscri|forgot|reset|recover|regist|sign-?up/.test(formWords(f))))) continue;
+                const text = label(e);
+                if (text.length > 40 || notThis.test(text)) continue;
+                // A link drawn as a picture only says where it goes.
+                const rank = exact.test(text) ? 0 : loginWord.test(text) ? 1
+                    : !text && e.localName === 'a' && /\/(?:log-?in|sign-?in)\b/i.test(attr(e, 'href')) ? 2 : 3;
+                if (rank < pickRank) { pick = e; pickRank = rank; }
+            }
+        if (!pick) return false;
+        HTMLElement.prototype.click.call(pick);
+        return true;
+    };
+
     const found = want === 'code' ? findCode() : findLogin() || (want === 'login' ? findIdentifier() : null);
+    if (act === 'open' && !found) return { kind: '', opened: openLogin() };
     if (!found) return { kind: '' };
     // The site check looks at the top document: a frame we may read is of the same origin.
-    const result = { kind: found.kind, url: get(Document.prototype, 'URL', this) };
+    const result = { kind: found.kind, url: get(Document.prototype, 'URL', this), withCode: !!found.withCode };
+    if (act === 'open') return result;
 
     // A page of another origin than the one agreed waits for the user's word.
     if (act === 'fill' && origin && this.location.origin !== origin) return Object.assign(result, { held: true });
@@ -149,15 +208,19 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
         if (!control)
             control = all(c, buttonish).filter(b => on(b) && (form ? formOf(b) === form : !formOf(b)))
                 .find(b => goWords.test(label(b))) || null;
+        // A form of boxes only in a script-drawn login window: its button is the window's own, in its
+        // footer.
+        const dialog = form && c.closest('dialog, [role=dialog], [role=alertdialog], [aria-modal=true], .modal');
+        if (!control && dialog)
+            control = all(dialog, buttonish).filter(b => on(b) && (!formOf(b) || formOf(b) === form))
+                .find(b => goWords.test(label(b))) || null;
         if (control) {
             if (control.disabled || attr(control, 'aria-disabled') === 'true') return 'disabled';
             HTMLElement.prototype.click.call(control);
             return 'clicked';
         }
-        if (form) {
-            HTMLFormElement.prototype.requestSubmit.call(form);
-            return 'requested';
-        }
+        // No control: Enter in the last box filled, as a person would; the form's own submit only when
+        // the key changed nothing (act 'request').
         HTMLElement.prototype.focus.call(found.fields[found.fields.length - 1]);
         return 'enter';
     };
@@ -183,6 +246,12 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
         if (send && !result.refused) result.sent = sendIt();
     } else if (act === 'submit') {
         result.sent = sendIt();
+    } else if (act === 'request') {
+        const c = found.container;
+        if (c.localName === 'form') {
+            HTMLFormElement.prototype.requestSubmit.call(c);
+            result.sent = 'requested';
+        }
     }
     return result;
 })");
@@ -228,6 +297,7 @@ void read(const QJsonObject& result, Found* found) {
     found->refused = result.value(QStringLiteral("refused")).toString();
     found->loading = result.value(QStringLiteral("loading")).toBool();
     found->held = result.value(QStringLiteral("held")).toBool();
+    found->withCode = result.value(QStringLiteral("withCode")).toBool();
 }
 
 // What the page said of its sending; the Enter key is pressed here, as the keyboard would.
@@ -287,6 +357,66 @@ bool submit(BrowserWindow& window, Want want, Sent* sent, QString* error) {
         return false;
     }
     return true;
+}
+
+bool openLogin(BrowserWindow& window, bool* clicked, QString* error) {
+    const QJsonObject result = step(window, Want::Login, "open", {}, {}, {}, {}, false, error);
+    *clicked = result.value(QStringLiteral("opened")).toBool();
+    return error->isEmpty();
+}
+
+bool awaitReaction(BrowserWindow& window, Want want, Kind kind, quint64 mark, Sent* sent,
+                   const std::function<bool()>& wait, Reaction* reaction, QString* error) {
+    error->clear();
+    *reaction = Reaction::Nothing;
+    if (*sent == Sent::NotSent || *sent == Sent::Disabled)
+        return true;
+    QElapsedTimer clock;
+    clock.start();
+    bool requested = false;
+    for (;;) {
+        // A request or a navigation of any kind: a form's post, a script's fetch, a new address.
+        if (window.activity() != mark) {
+            *reaction = Reaction::Reacted;
+            return true;
+        }
+        QString shown;
+        if (!window.showsKeptDocument(&shown)) {
+            if (!shown.isEmpty()) {
+                *error = shown;
+                return false;
+            }
+            *reaction = Reaction::Reacted;
+            return true;
+        }
+        // The login went away, or the page shows its next step, without a word to its server.
+        Found now;
+        if (!find(window, want, &now, error)) {
+            if (!window.isOpen())
+                return false;
+            error->clear();
+            *reaction = Reaction::Reacted;
+            return true;
+        }
+        if (!now.loading && now.kind != kind) {
+            *reaction = Reaction::Reacted;
+            return true;
+        }
+        if (*sent == Sent::Enter && !requested && clock.elapsed() >= EnterReactionMs) {
+            requested = true;
+            const QJsonObject result = step(window, want, "request", {}, {}, {}, {}, false, error);
+            if (!error->isEmpty())
+                return false;
+            if (result.value(QStringLiteral("sent")).toString() == QLatin1String("requested"))
+                *sent = Sent::Requested;
+        }
+        if (clock.elapsed() >= ReactionMs)
+            return true;
+        if (!wait()) {
+            *reaction = Reaction::GivenUp;
+            return true;
+        }
+    }
 }
 
 } // namespace platform::loginforms

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
 
 namespace platform {
 
@@ -23,10 +24,11 @@ enum class Kind { None, Login, Identifier, Password, Code };
 
 struct Found {
     Kind kind = Kind::None;
-    QString refused;      // the box that did not take its value (its name), after a fill
-    QString url;          // the address of the top document
-    bool loading = false; // the document is not complete yet: nothing was looked at
-    bool held = false;    // found on a page of another origin than the one agreed: nothing was filled
+    QString refused;       // the box that did not take its value (its name), after a fill
+    QString url;           // the address of the top document
+    bool loading = false;  // the document is not complete yet: nothing was looked at
+    bool held = false;     // found on a page of another origin than the one agreed: nothing was filled
+    bool withCode = false; // the login's own one-time-code box was filled with it
 };
 
 enum class Sent {
@@ -35,6 +37,12 @@ enum class Sent {
     Requested, // its form was asked to submit
     Enter,     // the Enter key went to the last box filled
     Disabled,  // its control is still disabled (the page has not enabled it yet)
+};
+
+enum class Reaction {
+    Reacted, // a request went out, the window moved on, or the page shows another step
+    Nothing, // the page did nothing with the sending
+    GivenUp, // the wait was given up
 };
 
 struct Values {
@@ -59,6 +67,18 @@ QString originOf(const QUrl& url);
 
 // Sends what fill() filled, through its own control only (never another form).
 [[nodiscard]] bool submit(BrowserWindow& window, Want want, Sent* sent, QString* error);
+
+// For a page that shows no login: clicks its own visible log-in control (never a sign-up, a forgotten
+// password, another provider's or a search control); *clicked says whether there was one.
+[[nodiscard]] bool openLogin(BrowserWindow& window, bool* clicked, QString* error);
+
+// After a send of a login of kind `kind`: waits until the page reacted to it (a request went out or
+// the window began to move on since the window's activity() was `mark`, or a look for `want` finds
+// another step), at most a few seconds. An Enter that changed nothing is followed by the form's own
+// submit (*sent says so). wait lets events run a short while and returns false once the login is
+// given up. False with error set when the page cannot be read.
+[[nodiscard]] bool awaitReaction(BrowserWindow& window, Want want, Kind kind, quint64 mark, Sent* sent,
+                                 const std::function<bool()>& wait, Reaction* reaction, QString* error);
 
 } // namespace loginforms
 } // namespace platform

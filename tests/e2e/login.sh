@@ -62,7 +62,7 @@ base=${address%/login}
 # The account of the login that ends with a one-time code carries its secret in its notes.
 point_at() {
     local note=NULL
-    case "$1" in *one-digit-boxes) note="'otpauth://totp/Example:u1?secret=JBSWY3DPEHPK3PXP&issuer=Example'" ;; esac
+    case "$1" in *one-digit-boxes | user-password-and-one-time-code-*) note="'otpauth://totp/Example:u1?secret=JBSWY3DPEHPK3PXP&issuer=Example'" ;; esac
     query "UPDATE Notes SET Link='$base/kind/$1', UserID='u1', Pwd='p1', Note=$note WHERE Description='AAA Login';"
 }
 records_go() {
@@ -104,7 +104,18 @@ records_go
 message_box() { xdotool search --onlyvisible --name '^PelmoraExp$' | head -n1; }
 poll 30 message_box || fail "no message for a page without a login"
 # Answered so the program goes on; the box may have been replaced by its own window meanwhile.
-xdotool key --window "$(message_box)" Return 2>/dev/null || xdotool key Return
+answer_message() { xdotool key --window "$(message_box)" Return 2>/dev/null || xdotool key Return; }
+no_message_box() { [ -z "$(message_box)" ]; }
+answer_message
+poll 10 no_message_box || fail "the message stayed after its answer"
+
+# A login page that ignores its form's submit and the Enter key: a message says nothing was sent.
+before=$(wc -l <"$work/fields")
+point_at form-the-page-never-sends
+records_go
+poll 30 message_box || fail "no message for a login the page never sent"
+answer_message
+[ "$(wc -l <"$work/fields")" -eq "$before" ] || fail "the server received $(tail -n +$((before + 1)) "$work/fields")"
 ! grep -q '^/leak' "$work/fields" || fail "a box of another origin's frame was filled"
 kill -0 "$app" || fail "the program ended"
 echo "PASS"

@@ -110,15 +110,22 @@ private slots:
         QCOMPARE(sent.fields(), expected);
     }
 
-    // What a look at each kind of page finds, what its fill leaves in the boxes and what its submit
-    // sends (the first step only: the steps after it are Go's).
+    // What a look at each kind of page finds, what its fill leaves in the boxes, what its submit
+    // sends and whether the page is seen to react (the first step only: the steps after it are Go's).
+    // A page that shows no login gets one click on its own log-in control, where it has one.
     void loginForms_data() {
         QTest::addColumn<QByteArray>("html");
         QTest::addColumn<int>("kind");
         QTest::addColumn<loginpages::Posts>("posts");
         QTest::addColumn<Fields>("inputs");
-        for (const loginpages::LoginPage& p : loginpages::loginPages())
-            QTest::newRow(p.name) << loginpages::served(p, server) << int(p.kind) << p.posts << p.inputs;
+        QTest::addColumn<QString>("code");
+        for (const loginpages::LoginPage& p : loginpages::loginPages()) {
+            const auto secret = platform::totp::fromNotes(QString::fromUtf8(p.notes));
+            QTest::newRow(p.name) << loginpages::served(p, server) << int(p.kind) << p.posts << p.inputs
+                                  << (secret
+                                          ? platform::totp::code(*secret, QDateTime::currentSecsSinceEpoch())
+                                          : QString());
+        }
     }
     void loginForms() {
         using namespace platform::loginforms;
@@ -126,6 +133,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(loginpages::Posts, posts);
         QFETCH(Fields, inputs);
+        QFETCH(QString, code);
         const QByteArray path = "/forms/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
         server.page(path, html);
         auto window = openPage(QString::fromLatin1(path));
@@ -143,17 +151,47 @@ private slots:
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(int(found.kind), kind);
         const qsizetype before = server.posts().size();
+        if (found.kind == Kind::None) {
+            bool clicked = false;
+            QVERIFY2(openLogin(*window, &clicked, &error), qPrintable(error));
+            QCOMPARE(clicked, !posts.isEmpty());
+            // The login shows in this document, or in the one the click led to.
+            if (clicked)
+                QVERIFY(waitFor(
+                    [&] {
+                        if (find(*window, Want::Login, &found, &error))
+                            return found.kind != Kind::None;
+                        // Another document by now: that one is looked at from here on.
+                        QString kept;
+                        if (!window->keepDocument(&kept))
+                            qWarning() << kept;
+                        return false;
+                    },
+                    10));
+            error.clear();
+        }
         Sent sent = Sent::NotSent;
-        QVERIFY2(fill(*window, Want::Login, {QStringLiteral("u1"), QStringLiteral("p1"), {}}, {}, false,
+        QVERIFY2(fill(*window, Want::Login, {QStringLiteral("u1"), QStringLiteral("p1"), code}, {}, false,
                       &found, &sent, &error),
                  qPrintable(error));
         QCOMPARE(found.refused, QString());
         QCOMPARE(sent, Sent::NotSent);
         if (found.kind != Kind::None) {
+            const quint64 mark = window->activity();
             sent = Sent::Disabled;
             QVERIFY(waitFor(
                 [&] { return !submit(*window, Want::Login, &sent, &error) || sent != Sent::Disabled; }, 5));
             QVERIFY2(error.isEmpty(), qPrintable(error));
+            Reaction reaction = Reaction::Nothing;
+            QVERIFY2(awaitReaction(
+                         *window, Want::Login, found.kind, mark, &sent,
+                         [] {
+                             QTest::qWait(50);
+                             return true;
+                         },
+                         &reaction, &error),
+                     qPrintable(error));
+            QCOMPARE(reaction == Reaction::Reacted, !posts.isEmpty());
         }
         if (!posts.isEmpty())
             QVERIFY(waitFor([&] { return server.posts().size() > before; }));
@@ -161,7 +199,7 @@ private slots:
         QCOMPARE(server.posts().size(), before + qsizetype(!posts.isEmpty()));
         if (!posts.isEmpty()) {
             QCOMPARE(server.posts().last().path, posts.first().first);
-            QCOMPARE(server.posts().last().fields(), posts.first().second);
+            QCOMPARE(loginpages::withCodeStandIn(server.posts().last().fields()), posts.first().second);
         }
         if (!inputs.isEmpty())
             QCOMPARE(inputsOf(*window), inputs);

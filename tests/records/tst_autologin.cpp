@@ -25,6 +25,8 @@ using loginpages::inputsOf;
 using loginpages::LoginForm;
 using loginpages::page;
 
+const QString NothingSent = QStringLiteral("The login page did not react to the sending: nothing was sent.");
+
 } // namespace
 
 class TestAutoLogin : public QObject {
@@ -120,19 +122,22 @@ private Q_SLOTS:
     }
 
     // Go on each kind of login page: what the server receives, all steps, and what the boxes hold at
-    // the end; the window is unloaded once the last step is done.
+    // the end; the window is unloaded once the last step is done. A login the page did not send is
+    // told, and the window stays.
     void formsOfThePage_data() {
         QTest::addColumn<QByteArray>("html");
         QTest::addColumn<bool>("autoSubmit");
         QTest::addColumn<loginpages::Posts>("posts");
         QTest::addColumn<Fields>("inputs"); // what the page's inputs hold afterwards, when it stays
         QTest::addColumn<QString>("notes");
+        QTest::addColumn<QString>("message");
         for (const loginpages::LoginPage& p : loginpages::loginPages())
-            if (p.kind != platform::loginforms::Kind::None)
-                QTest::newRow(p.name) << loginpages::served(p, server) << true << p.posts << p.inputs
-                                      << QString::fromUtf8(p.notes);
+            if (p.kind != platform::loginforms::Kind::None || !p.posts.isEmpty())
+                QTest::newRow(p.name)
+                    << loginpages::served(p, server) << true << p.posts << p.inputs
+                    << QString::fromUtf8(p.notes) << (p.posts.isEmpty() ? NothingSent : QString());
         QTest::newRow("auto submit off") << page(LoginForm) << false << loginpages::Posts()
-                                         << Fields{{"user", "u1"}, {"pass", "p1"}} << QString();
+                                         << Fields{{"user", "u1"}, {"pass", "p1"}} << QString() << QString();
     }
     void formsOfThePage() {
         QFETCH(QByteArray, html);
@@ -140,6 +145,7 @@ private Q_SLOTS:
         QFETCH(loginpages::Posts, posts);
         QFETCH(Fields, inputs);
         QFETCH(QString, notes);
+        QFETCH(QString, message);
         ProgramFolder folder;
         ScopedDialogAnswers answers;
         const QByteArray path = "/forms/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
@@ -150,10 +156,19 @@ private Q_SLOTS:
         Form1* form = openOn({note}, QStringLiteral("Site"));
         user::setAutoSubmit(form, autoSubmit);
         const qsizetype before = server.posts().size();
+        if (!message.isEmpty())
+            answers.setNextAnswer(vbOK);
         user::click(form->ImageLogin);
         const std::shared_ptr<platform::BrowserWindow> window = form->pIEapp;
         QVERIFY(window);
-        QTRY_VERIFY_WITH_TIMEOUT(!forms::isLoaded<Form1>(), 15000);
+        if (message.isEmpty()) {
+            QTRY_VERIFY_WITH_TIMEOUT(!forms::isLoaded<Form1>(), 20000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(answers.shown().size(), 1, 20000);
+            QCOMPARE(answers.shown()[0].text, message);
+            QVERIFY(!form->Timer1->isActive());
+            QVERIFY(forms::isLoaded<Form1>());
+        }
         const auto received = [&] {
             loginpages::Posts out;
             const QList<LocalHttpServer::Request> all = server.posts();
@@ -166,21 +181,29 @@ private Q_SLOTS:
         QCOMPARE(received(), posts);
         if (!inputs.isEmpty())
             QCOMPARE(inputsOf(*window), inputs);
-        QVERIFY(answers.shown().isEmpty());
+        QCOMPARE(answers.shown().size(), qsizetype(!message.isEmpty()));
     }
 
-    // A page whose only login lies in a frame of another origin: that login is never touched, and
-    // once the page had its time to draw a late form, Go says what it did not find.
+    // A page whose only login lies in a frame of another origin, or whose controls are all other ways in
+    // (sign up, another provider, a forgotten password, a search): no login is touched, no control
+    // clicked, and once the page had its time to draw a late form, Go says what it did not find.
+    void noLoginOnThePage_data() {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("frame of another origin")
+            << QByteArray("login form only in a frame of another origin");
+        QTest::newRow("only other ways in") << QByteArray("no log-in control, only other ways in");
+    }
     void noLoginOnThePage() {
+        QFETCH(QByteArray, name);
         ProgramFolder folder;
         ScopedDialogAnswers answers;
         const auto rows = loginpages::loginPages();
-        const auto row = std::find_if(rows.begin(), rows.end(), [](const loginpages::LoginPage& p) {
-            return QByteArray(p.name).contains("another origin");
-        });
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const loginpages::LoginPage& p) { return name == p.name; });
         QVERIFY(row != rows.end());
-        server.page("/foreign-frame", loginpages::served(*row, server));
-        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QStringLiteral("/foreign-frame")),
+        const QByteArray path = "/no-login/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
+        server.page(path, loginpages::served(*row, server));
+        Form1* form = openOn({account(QStringLiteral("Site"), server.url(QString::fromLatin1(path)),
                                       QStringLiteral("u1"), QStringLiteral("p1"))},
                              QStringLiteral("Site"));
         user::setAutoSubmit(form, true);

@@ -57,6 +57,8 @@ inline void serveStepPages(LocalHttpServer& server) {
                 Array.from(document.querySelectorAll('.digits input'), e => e.value).join('');
         });
         </script>)"));
+    // The page a log-in link leads to.
+    server.page("/signin-page", page(LoginForm));
     // Every box this page's login holds tells the server at once: it must never get a value.
     server.page("/frame-login", page(LoginForm + R"(<script>
         for (const e of document.querySelectorAll('input'))
@@ -264,6 +266,128 @@ inline QList<LoginPage> loginPages() {
          Kind::Identifier,
          {{"/id-step", field("f1", "u1")}, {"/pw-step", field("password", "p1")}},
          {}},
+        // The second password box waits, hidden, for a later step of the same login.
+        {"login holding a hidden password box for a later step",
+         R"(<form action="/session" method="post"><input type="text" name="user" autocomplete="username">
+            <input type="password" name="pass" autocomplete="current-password">
+            <div class="step2" style="display:none"><input type="password" name="pass2"></div>
+            <button type="submit">Log in</button></form>)",
+         Kind::Login,
+         {{"/session", {{"user", "u1"}, {"pass", "p1"}, {"pass2", ""}}}},
+         {}},
+        // The login shows only after a click on the page's own log-in control; the other controls beside
+        // it tell the server when they are clicked.
+        {"login behind a header button opening a dialog",
+         R"(<header><button type="button" onclick=")" + scriptPost("/clicked/signup", "{}") +
+             R"(">Sign up</button>
+            <button type="button" onclick=")" +
+             scriptPost("/clicked/google", "{}") + R"(">Sign in with Google</button>
+            <form role="search" action="/search" method="post"><input type="search" name="q"><button>Search</button></form>
+            <button type="button" class="btn" id="open">Log in</button></header><main>Welcome</main>
+            <dialog id="dlg"><form action="/session" method="post"><input type="text" name="user" placeholder="Username">
+            <input type="password" name="pass"><button type="submit">Log in</button></form>
+            <a href="/forgot">Forgot your password?</a></dialog><script>
+            document.getElementById('open').addEventListener('click', () => document.getElementById('dlg').showModal());
+            </script>)",
+         Kind::None,
+         {{"/session", login}},
+         {}},
+        {"login behind a link styled as a button",
+         R"(<nav><a class="button" href="/register-page">Register</a> <a class="button" href="/signin-page">Sign in</a></nav>
+            <main>Welcome</main>)",
+         Kind::None,
+         {{"/session", clicked}},
+         {}},
+        {"no log-in control, only other ways in",
+         R"(<header><button type="button" onclick=")" + scriptPost("/clicked/signup", "{}") +
+             R"(">Sign up</button>
+            <button type="button" onclick=")" +
+             scriptPost("/clicked/google", "{}") + R"(">Sign in with Google</button>
+            <a href="#" onclick=")" +
+             scriptPost("/clicked/forgot", "{}") + R"( return false;">Forgot password?</a>
+            <form role="search" action="/search" method="post"><input type="search" name="q"><button>Search</button></form>
+            </header><main>Welcome</main>)",
+         Kind::None,
+         {},
+         {}},
+        // The code of the record's notes goes with the user ID and password: one request.
+        {"user, password and one-time code in one form",
+         R"(<form action="/session" method="post"><input type="text" name="user" autocomplete="username">
+            <input type="password" name="pass" autocomplete="current-password">
+            <input type="text" name="otp" inputmode="numeric" autocomplete="one-time-code" placeholder="Code from your app">
+            <button type="submit">Sign in</button></form>)",
+         Kind::Login,
+         {{"/session", {{"user", "u1"}, {"pass", "p1"}, {"otp", CodeValue}}}},
+         {},
+         CodeNotes},
+        {"user, password and one-time code sent by a script",
+         R"(<div class="login"><input type="text" name="email" autocomplete="username"><input type="password" name="password">
+            <input type="tel" name="totp" maxlength="6" placeholder="6-digit code"><button type="button" id="go">Log in</button></div>
+            <script>
+            const value = n => document.querySelector('[name=' + n + ']').value;
+            document.getElementById('go').addEventListener('click', () => { )" +
+             scriptPost("/api/session",
+                        "{email: value('email'), password: value('password'), totp: value('totp')}") +
+             R"( });
+            </script>)",
+         Kind::Login,
+         {{"/api/session", {{"email", "u1"}, {"password", "p1"}, {"totp", CodeValue}}}},
+         {},
+         CodeNotes},
+        // Without a secret the code box stays as the page gave it.
+        {"user, password and a code box, no secret in the notes",
+         R"(<form action="/session" method="post"><input type="text" name="user" autocomplete="username">
+            <input type="password" name="pass"><input type="text" name="otp" autocomplete="one-time-code">
+            <button type="submit">Sign in</button></form>)",
+         Kind::Login,
+         {{"/session", {{"user", "u1"}, {"pass", "p1"}, {"otp", ""}}}},
+         {}},
+        // The page ignores its form's submit event and acts on the Enter key in the password box only.
+        {"form without a control, sent by Enter only",
+         R"(<form id="f" class="login"><input type="text" name="user"><input type="password" name="pass"></form><script>
+            const f = document.getElementById('f');
+            const value = n => f.querySelector('[name=' + n + ']').value;
+            f.addEventListener('submit', e => e.preventDefault());
+            f.querySelector('[name=pass]').addEventListener('keydown', e => { if (e.key === 'Enter' && e.isTrusted) { )" +
+             scriptPost("/api/session", "{user: value('user'), pass: value('pass')}") + R"( } });
+            </script>)",
+         Kind::Login,
+         {{"/api/session", login}},
+         login},
+        // A script-drawn login window: the form holds the boxes, its button sits in the window's footer.
+        {"login window with its button outside the form",
+         R"(<button type="button" onclick=")" + scriptPost("/clicked/header", "{}") + R"(">Sign in</button>
+            <div class="modal" role="dialog" aria-modal="true"><div class="modal-body"><form id="f">
+            <input type="text" name="user" placeholder="Username"><input type="password" name="pass" placeholder="Password">
+            </form></div><div class="modal-footer"><button type="button">Cancel</button>
+            <button type="button" id="go">Login</button></div></div><script>
+            const f = document.getElementById('f');
+            const value = n => f.querySelector('[name=' + n + ']').value;
+            f.addEventListener('submit', e => e.preventDefault());
+            document.getElementById('go').addEventListener('click', () => { )" +
+             scriptPost("/api/session", "{user: value('user'), pass: value('pass')}") + R"( });
+            </script>)",
+         Kind::Login,
+         {{"/api/session", login}},
+         login},
+        // The page keeps asking its server for news and loads pictures meanwhile: none of that is the
+        // login's sending, so its form is still asked to submit once Enter changed nothing.
+        {"form with no button on a page that keeps polling its server",
+         R"(<form action="/session" method="post"><input type="text" name="user"><input type="password" name="pass"></form>
+            <script>
+            setInterval(() => { fetch('/news?since=' + Date.now()); new Image().src = '/pixel.gif?t=' + Date.now(); }, 200);
+            </script>)",
+         Kind::Login,
+         {{"/session", login}},
+         {}},
+        // Neither its key nor its submit event does anything: Go says that nothing was sent.
+        {"form the page never sends",
+         R"(<form id="f"><input type="text" name="user"><input type="password" name="pass"></form><script>
+            document.getElementById('f').addEventListener('submit', e => e.preventDefault());
+            </script>)",
+         Kind::Login,
+         {},
+         login},
         {"login form without a way to send it",
          R"(<form action="/session" method="post"><input type="text" name="user">
             <input type="password" name="pass"><button type="button">Log in</button></form>)",

@@ -254,6 +254,7 @@ private:
         platform::loginforms::Want want = platform::loginforms::Want::Login;
         QElapsedTimer stepSince;     // the step began
         QElapsedTimer completeSince; // its document was first seen complete without a login
+        bool loginOpened = false;    // the page's own log-in control was clicked
         QUrl link;
         QString agreedSite;
         QString agreedOrigin;                             // the page of that origin is filled without asking

@@ -197,7 +197,10 @@ void Form1::ImageLogin_Click() {
 namespace {
 
 const QString NoLoginForm = QStringLiteral("No login form found on the page.");
+const QString NothingSent = QStringLiteral("The login page did not react to the sending: nothing was sent.");
 constexpr qint64 LateFormMs = 10000;
+// A page complete without a login this long gets a click on its own log-in control.
+constexpr qint64 OpenLoginMs = 2000;
 constexpr qint64 NextStepMs = 20000;
 constexpr qint64 EnabledSubmitMs = 3000;
 
@@ -277,8 +280,9 @@ void Form1::Timer1_Timer() {
         if (stepOver())
             loginDone();
     };
+    // The code may share the page with the password: it goes with them then.
     QString code;
-    if (want == Want::Code && loginWatch_.codeSecret)
+    if (loginWatch_.codeSecret)
         code = platform::totp::code(*loginWatch_.codeSecret, QDateTime::currentSecsSinceEpoch());
     const Values values{TextUserID->text(), TextPwd->text(), code};
     const bool send = CheckSubmit->isChecked();
@@ -286,6 +290,7 @@ void Form1::Timer1_Timer() {
     Found found;
     Sent sent = Sent::NotSent;
     // Looked at, filled and sent in one call once the document is complete and of the origin agreed.
+    quint64 mark = window->activity();
     if (!fill(*window, want, values, loginWatch_.agreedOrigin, send, &found, &sent, &error)) {
         // A redirect, or the next step of a login, shows a new document in the window: that one is
         // watched from now on.
@@ -311,6 +316,13 @@ void Form1::Timer1_Timer() {
                 loginDone();
         } else if (!loginWatch_.completeSince.isValid()) {
             loginWatch_.completeSince.start();
+        } else if (!loginWatch_.loginOpened && loginWatch_.completeSince.elapsed() >= OpenLoginMs) {
+            // Once per Go: the login it shows (a dialog, or the page it leads to, watched as a
+            // redirect is) gets its own time to appear.
+            loginWatch_.loginOpened = true;
+            bool clicked = false;
+            if (openLogin(*window, &clicked, &error) && clicked)
+                loginWatch_.completeSince.start();
         } else if (loginWatch_.completeSince.elapsed() >= LateFormMs) {
             fail(NoLoginForm);
         }
@@ -326,6 +338,7 @@ void Form1::Timer1_Timer() {
             return;
         }
         loginWatch_.agreedOrigin = originOf(QUrl(found.url));
+        mark = window->activity();
         if (!fill(*window, want, values, loginWatch_.agreedOrigin, send, &found, &sent, &error)) {
             fail(error);
             return;
@@ -350,12 +363,35 @@ void Form1::Timer1_Timer() {
             return;
         }
     }
+    // Sent only once the page did something with it: a page that ignores its form's submit or
+    // the button pressed leaves the user with nothing to see otherwise.
+    if (send) {
+        Reaction reaction = Reaction::Nothing;
+        const bool read = awaitReaction(
+            *window, want, found.kind, mark, &sent,
+            [&] {
+                waitForEvents();
+                return !abandoned();
+            },
+            &reaction, &error);
+        if (reaction == Reaction::GivenUp)
+            return;
+        if (!read) {
+            fail(error);
+            return;
+        }
+        if (reaction == Reaction::Nothing) {
+            fail(NothingSent);
+            return;
+        }
+    }
     doEvents();
     if (abandoned())
         return;
     // The password comes in a next step after an identifier, in this document redrawn or the next one;
-    // a one-time code after the password, where the record has its secret.
-    if (found.kind == Kind::Identifier || (found.kind != Kind::Code && loginWatch_.codeSecret)) {
+    // a one-time code after the password, where the record has its secret and it did not go with it.
+    if (found.kind == Kind::Identifier ||
+        (found.kind != Kind::Code && !found.withCode && loginWatch_.codeSecret)) {
         loginWatch_.want = found.kind == Kind::Identifier ? Want::Password : Want::Code;
         loginWatch_.stepSince.start();
         filling_ = false;
