@@ -79,6 +79,7 @@ protected:
     void Form_Activate() override;
     void Form_Unload(bool& cancel) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void checkDataBaseVersion();
