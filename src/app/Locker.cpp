@@ -145,8 +145,7 @@ void Locker::closeWindows() {
         login->hide();
         wipeText(login->TextPwd);
         login->Label1->setText(Form2::IdlePrompt);
-        if (login->cnVersion.State() == data::Connection::adStateOpen)
-            login->cnVersion.Close();
+        login->closeVersionCheck();
     }
     // The last loaded first, as the program's exit closes them; their unload steps save what was typed
     // and close their connections.

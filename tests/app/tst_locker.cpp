@@ -459,17 +459,22 @@ private Q_SLOTS:
     // records never opened) and not the master password typed into the login dialog, whether it was
     // typed at start or at the tray after a lock.
     void noSecretLeftInMemory_data() {
+        QTest::addColumn<bool>("keyed"); // else the password is kept in clear, as an earlier version did
         QTest::addColumn<bool>("trayLogin");
-        QTest::newRow("password typed at start") << false;
-        QTest::newRow("password typed again at the tray") << true;
+        QTest::newRow("password typed at start") << true << false;
+        QTest::newRow("password typed again at the tray") << true << true;
+        QTest::newRow("password in clear, keyed at the login") << false << true;
     }
     void noSecretLeftInMemory() {
+        QFETCH(bool, keyed);
         QFETCH(bool, trayLogin);
         ScopedDialogAnswers answers;
         newProgramFolder(false);
         for (size_t i = 0; i < std::size(RecordPasswords); ++i)
             addRecord(QLatin1String(RecordDescriptions[i]), RecordPasswords[i].text());
-        {
+        if (!keyed)
+            storeOption(QStringLiteral("Options2"), MasterPassword.text());
+        else {
             data::KeyRing ring;
             ring.deriveWithNewSalt(MasterPassword.text());
             data::Maintenance::rekeyInPlace(Module1::AppPath, Module1::DbPassword, ring.token(),
@@ -481,6 +486,12 @@ private Q_SLOTS:
 
         Typist typist;
         Form2* login = forms::get<Form2>(); // its load asks for the password before the file is read
+        if (!keyed) {
+            // The launcher's Login item; the login keys the file.
+            login->showLauncher();
+            forms::get<Form4>()->Label7_Click(7);
+            QTRY_COMPARE(forms::get<Form4>()->Label7[7]->text(), QStringLiteral("Logout"));
+        }
         QCOMPARE(typist.typed(), 1);
         QVERIFY(data::KeyRing::current().isKeyed());
         login->showLauncher();

@@ -388,20 +388,19 @@ void Form2::rewriteAsHash(data::Recordset& rs, const QString& password) {
 void Form2::checkDataBaseVersion() {
     QString oldVersion;
     try {
-        if (cnVersion.State() == data::Connection::adStateOpen)
-            cnVersion.Close();
+        closeVersionCheck();
         cnVersion.Open(Module1::connectionString());
         rsVersion.Open(QStringLiteral("Select * from Options"), cnVersion, data::Recordset::adOpenKeyset,
                        data::Recordset::adLockOptimistic);
         rsVersion.setAbsolutePosition(1);
         const QVariant stored = rsVersion.Fields(Options1).Value();
         if (stored.isNull() || stored.toString() == Module1::versionText()) {
-            cnVersion.Close();
+            closeVersionCheck();
             return;
         }
         oldVersion = stored.toString();
         if (MsgBox(UpdateQuestion, vbOKCancel, vbInformation) != vbOK) {
-            cnVersion.Close();
+            closeVersionCheck();
             Module1::End();
             return;
         }
@@ -410,7 +409,7 @@ void Form2::checkDataBaseVersion() {
         data::Maintenance::takeBackup(Module1::AppPath);
         rsVersion.Fields(Options1).setValue(Module1::versionText());
         rsVersion.Update();
-        cnVersion.Close();
+        closeVersionCheck();
         platform::doEvents();
 
         Form9* progress = forms::get<Form9>();
@@ -419,7 +418,7 @@ void Form2::checkDataBaseVersion() {
         progress->show();
         platform::doEvents();
     } catch (const data::DbError& e) {
-        cnVersion.Close();
+        closeVersionCheck();
         if (e.description() == data::ErrorText::ReadOnly && !Module1::ReadOnlyMode) {
             Module1::ReadOnlyMode = true;
             MsgBox(Module1::NonWritableDisk);
@@ -461,7 +460,15 @@ void Form2::putVersionBack(const QString& version) {
     } catch (const data::DbError& e) {
         MsgBox(e.description());
     }
-    cnVersion.Close();
+    closeVersionCheck();
+}
+
+void Form2::closeVersionCheck() {
+    // The recordset keeps its rows after its connection closes: the settings row, with a password an
+    // earlier version kept in clear.
+    rsVersion.Close();
+    if (cnVersion.State() == data::Connection::adStateOpen)
+        cnVersion.Close();
 }
 
 bool Form2::keyNeeded() const {

@@ -73,6 +73,8 @@ public:
 
     data::Connection cnVersion;
     data::Recordset rsVersion;
+    // Closes the version check's recordset and connection.
+    void closeVersionCheck();
 
 protected:
     void Form_Load() override;
