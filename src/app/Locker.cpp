@@ -9,6 +9,7 @@
 #include "windows/common/Forms.h"
 #include "windows/common/Guarded.h"
 #include "windows/common/LockHooks.h"
+#include "windows/common/WipeText.h"
 #include "windows/launcher/Form4.h"
 #include "windows/launcher/IdleLockChoice.h"
 #include "windows/login/Form2.h"
@@ -142,10 +143,9 @@ void Locker::closeWindows() {
     Form2* login = forms::find<Form2>();
     if (login) {
         login->hide();
-        login->TextPwd->clear();
+        wipeText(login->TextPwd);
         login->Label1->setText(Form2::IdlePrompt);
-        if (login->cnVersion.State() == data::Connection::adStateOpen)
-            login->cnVersion.Close();
+        login->closeVersionCheck();
     }
     // The last loaded first, as the program's exit closes them; their unload steps save what was typed
     // and close their connections.

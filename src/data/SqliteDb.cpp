@@ -34,6 +34,9 @@ DbError cannotOpen(const QString& path, int err) {
 // authorizer. A newer engine would add SQLITE_DBCONFIG_DEFENSIVE (3.26: no writable_schema, no
 // direct writes to shadow tables), PRAGMA trusted_schema = OFF / SQLITE_DBCONFIG_TRUSTED_SCHEMA (3.31:
 // functions in the schema only when innocuous) and SQLITE_DBCONFIG_ENABLE_VIEW (3.30).
+// Memory: this version wipes only its own key buffers; the page cache (decrypted table pages) and the
+// rows it builds go back through free() unwiped, and it has no setting to change that (a newer engine's
+// PRAGMA cipher_memory_security). WipingFree.cpp zeroes every block freed in the process, theirs too.
 int authorize(void*, int action, const char* a, const char* b, const char*, const char* inside) {
     if (inside)
         return SQLITE_DENY; // nothing runs inside a trigger or view of the file

@@ -4,8 +4,11 @@
 #include "app/Locker.h"
 #include "app/Module1.h"
 #include "data/Connection.h"
+#include "data/KeyRing.h"
+#include "data/Maintenance.h"
 #include "data/Recordset.h"
 #include "platform/PasswordHash.h"
+#include "support/OwnMemory.h"
 #include "support/PreparedTemplate.h"
 #include "support/ReadOnlyFolder.h"
 #include "windows/common/Clipboard.h"
@@ -36,6 +39,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <memory>
@@ -123,6 +127,84 @@ QString clipboardText() {
 Locker::Trigger reasonOf(const QSignalSpy& spy) {
     return spy.isEmpty() ? Trigger::Request : spy.last().at(0).value<Trigger>();
 }
+
+// Secrets that no other text of the test or the template holds, as read-only data: the memory search
+// copies them from here into memory of its own, and the program gets them only as made for each use.
+struct Secret {
+    const char* label;
+    const char16_t* utf16;
+    const char8_t* utf8;
+    QString text() const { return QString::fromUtf16(utf16); }
+};
+constexpr Secret MasterPassword{"the master password", u"M\u00e4ster-Schl\u00fcssel 7fQ",
+                                u8"M\u00e4ster-Schl\u00fcssel 7fQ"};
+// The records window shows the first by description; the others are never opened.
+constexpr Secret RecordPasswords[] = {
+    {"the password of the record shown", u"Zq8-shown-Wv3x", u8"Zq8-shown-Wv3x"},
+    {"the password of a record never opened", u"Kp2-never-opened-Rt9", u8"Kp2-never-opened-Rt9"},
+    {"the non-ASCII password of a record never opened", u"G\u00e4mma-nie-ge\u00f6ffnet-5",
+     u8"G\u00e4mma-nie-ge\u00f6ffnet-5"},
+};
+const char* const RecordDescriptions[] = {"Aardvark Bank", "Beta Mail", "Gamma Shop"};
+
+// Where this process's writable memory holds the secrets (or runs of half their characters).
+QStringList copiesOf(std::initializer_list<const Secret*> secrets) {
+    OwnMemory memory;
+    if (!memory.ok())
+        return {QStringLiteral("no memory for the search")};
+    for (const Secret* secret : secrets)
+        memory.addText(secret->label, secret->utf16, secret->utf8);
+    return memory.find();
+}
+
+QString described(const QStringList& found) {
+    return QStringLiteral("%1 found: ").arg(found.size()) + found.mid(0, 40).join(QStringLiteral("; "));
+}
+
+void addRecord(const QString& description, const QString& password) {
+    data::Connection cn;
+    cn.Open(Module1::connectionString());
+    data::Recordset rs;
+    rs.Open(QStringLiteral("Select * from Notes"), cn);
+    rs.AddNew();
+    rs.Fields(QStringLiteral("Description")).setValue(description);
+    rs.Fields(QStringLiteral("UserID")).setValue(QStringLiteral("someone"));
+    rs.Fields(QStringLiteral("Pwd")).setValue(password);
+    rs.Update();
+}
+
+// Types the master password into the login dialog, key by key, and presses Enter, whenever the dialog
+// asks for it.
+class Typist {
+public:
+    Typist() {
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    int typed() const { return typed_; }
+
+private:
+    void poll() {
+        Form2* login = forms::find<Form2>();
+        if (busy_ || !login || !login->isVisible() || login->Label1->text() != Form2::LoginPrompt)
+            return;
+        busy_ = true;
+        ++typed_;
+        // Key by key as a keyboard gives them (keyClicks knows ASCII only).
+        for (const QChar c : MasterPassword.text()) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(login->TextPwd, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(login->TextPwd, &release);
+        }
+        QTest::keyClick(login->TextPwd, Qt::Key_Return);
+        busy_ = false;
+    }
+    QTimer timer_;
+    int typed_ = 0;
+    bool busy_ = false;
+};
 
 } // namespace
 
@@ -234,6 +316,20 @@ class TestLocker : public QObject {
             QFAIL(qPrintable(QStringLiteral("no trigger named ") + trigger));
     }
 
+    // The records window on its first record, that record's password copied, and an edit the lock saves.
+    void useRecords() {
+        Form4* launcher = forms::get<Form4>();
+        QCOMPARE(launcher->Label7[7]->text(), QStringLiteral("Logout"));
+        launcher->Label7_Click(1);
+        Form1* records = forms::find<Form1>();
+        QVERIFY(records && records->isVisible());
+        QCOMPARE(records->ComboDescription->currentText(), QLatin1String(RecordDescriptions[0]));
+        records->ImageCopyPwd_Click();
+        QVERIFY(!clipboardText().isEmpty());
+        records->TextUserID->setFocus();
+        records->TextUserID->setText(QStringLiteral("typed before the lock"));
+    }
+
 private Q_SLOTS:
     void initTestCase() {
         // The offscreen platform warns about every raise(); those lines would hide real warnings.
@@ -259,6 +355,7 @@ private Q_SLOTS:
     void cleanup() {
         locker.reset();
         forms::dropAll();
+        data::KeyRing::current().forget();
         QGuiApplication::clipboard()->clear();
         dir.reset();
     }
@@ -356,6 +453,77 @@ private Q_SLOTS:
         // A second trigger finds the lock in force.
         QVERIFY(!locker->lockNow());
         QCOMPARE(keyWipes, 1);
+    }
+
+    // After a lock the process's writable memory holds no record's password (of the record shown or of
+    // records never opened) and not the master password typed into the login dialog, whether it was
+    // typed at start or at the tray after a lock.
+    void noSecretLeftInMemory_data() {
+        QTest::addColumn<bool>("keyed"); // else the password is kept in clear, as an earlier version did
+        QTest::addColumn<bool>("trayLogin");
+        QTest::newRow("password typed at start") << true << false;
+        QTest::newRow("password typed again at the tray") << true << true;
+        QTest::newRow("password in clear, keyed at the login") << false << true;
+    }
+    void noSecretLeftInMemory() {
+        QFETCH(bool, keyed);
+        QFETCH(bool, trayLogin);
+        ScopedDialogAnswers answers;
+        newProgramFolder(false);
+        for (size_t i = 0; i < std::size(RecordPasswords); ++i)
+            addRecord(QLatin1String(RecordDescriptions[i]), RecordPasswords[i].text());
+        if (!keyed)
+            storeOption(QStringLiteral("Options2"), MasterPassword.text());
+        else {
+            data::KeyRing ring;
+            ring.deriveWithNewSalt(MasterPassword.text());
+            data::Maintenance::rekeyInPlace(Module1::AppPath, Module1::DbPassword, ring.token(),
+                                            platform::passwordhash::hash(MasterPassword.text()));
+        }
+        data::KeyRing::current().forget();
+        newLocker();
+        locker->setKeyWiper([] { data::KeyRing::current().forget(); });
+
+        Typist typist;
+        Form2* login = forms::get<Form2>(); // its load asks for the password before the file is read
+        if (!keyed) {
+            // The launcher's Login item; the login keys the file.
+            login->showLauncher();
+            forms::get<Form4>()->Label7_Click(7);
+            QTRY_COMPARE(forms::get<Form4>()->Label7[7]->text(), QStringLiteral("Logout"));
+        }
+        QCOMPARE(typist.typed(), 1);
+        QVERIFY(data::KeyRing::current().isKeyed());
+        login->showLauncher();
+        // Once the dialog is answered the password is gone, also while the program stays unlocked.
+        QVERIFY(login->TextPwd->text().isEmpty());
+        QStringList found = copiesOf({&MasterPassword});
+        QVERIFY2(found.isEmpty(), qPrintable(described(found)));
+        useRecords();
+        if (QTest::currentTestFailed())
+            return;
+        if (trayLogin) {
+            forms::get<Form4>()->Label7_Click(7);
+            QVERIFY(locker->isLocked());
+            login->pTrayNotify(Form2::LeftDown);
+            QTRY_VERIFY_WITH_TIMEOUT(!locker->isLocked(), 10000);
+            QCOMPARE(typist.typed(), 2);
+            QVERIFY(!login->isVisible());
+            QVERIFY(login->TextPwd->text().isEmpty());
+            found = copiesOf({&MasterPassword});
+            QVERIFY2(found.isEmpty(), qPrintable(described(found)));
+            useRecords();
+            if (QTest::currentTestFailed())
+                return;
+        }
+        forms::get<Form4>()->Label7_Click(7);
+        QVERIFY(locker->isLocked());
+        // What the windows left to be deleted goes as the event loop runs on.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+
+        found = copiesOf({&MasterPassword, &RecordPasswords[0], &RecordPasswords[1], &RecordPasswords[2]});
+        QVERIFY2(found.isEmpty(), qPrintable(described(found)));
     }
 
     // An open dialog goes with the lock; a window of the program that is no dialog nor one of its

@@ -4,7 +4,8 @@
 # session bus) locks it: the records window goes with the notes stored, the file is no longer open in
 # the program, and a click on the tray icon asks for the password before the launcher comes back.
 # Then logind (played by e2e_logind on a bus that stands for the system bus) locks our session, and
-# then announces sleep: each locks the program again. The first login keys the file by the password, so
+# then announces sleep: each locks the program again. After a lock, a root read of the program's
+# memory finds neither the master password nor any record's password. The first login keys the file by the password, so
 # the checks after it read the file through e2e_keyedquery, and the built-in key no longer opens it.
 # Usage: lock.sh <path of the built PelmoraExp> <path of the built e2e_logind> <path of e2e_keyedquery>
 set -euo pipefail
@@ -25,6 +26,30 @@ click_records_at() {
     xdotool mousemove $((X + $1 / 15)) $((Y + $2 / 15)) sleep 0.1 mousedown 1 sleep 0.1 mouseup 1
     sleep 0.3
 }
+# Where the program's writable private memory (every rw-p mapping, read as root reads it through /proc)
+# holds the master password or a record's password ("e2e-pw-" and the record's ID), as UTF-8 or as
+# UTF-16 (QString's form): "what in mapping+offset"; nothing when it holds none.
+utf16() { printf '%s' "$1" | sed 's/./&\\x00/g'; }
+secrets_in_memory() {
+    local range perms path name pattern offset
+    while read -r range perms _ _ _ path; do
+        [ "$perms" = rw-p ] || continue
+        local start=$((16#${range%-*})) end=$((16#${range#*-}))
+        dd if="/proc/$app/mem" bs=1M iflag=skip_bytes,count_bytes skip=$start count=$((end - start)) \
+            status=none 2>/dev/null >"$work/memory" || true
+        while IFS=: read -r name pattern; do
+            offset=$(LC_ALL=C grep -obaP -- "$pattern" "$work/memory" | head -n1 | cut -d: -f1) || true
+            [ -z "$offset" ] || printf '%s in %s+0x%x; ' "$name" "${path:-$range}" "$offset"
+        done <<EOF
+the master password as UTF-8:e2e secret
+the master password as UTF-16:$(utf16 "e2e secret")
+a record's password as UTF-8:e2e-pw-[0-9]
+a record's password as UTF-16:$(utf16 e2e-pw-)[0-9]\\x00
+EOF
+    done <"/proc/$app/maps"
+    rm -f "$work/memory"
+}
+no_secrets_in_memory() { [ -z "$(secrets_in_memory)" ]; }
 type_password() {
     poll 20 login_dialog || fail "$1"
     xdotool windowfocus --sync "$(login_dialog)" 2>/dev/null || true
@@ -60,6 +85,8 @@ exec 8>"$work/logind.in"
 end_first_start
 # A master password as an older file kept it (in clear); the first login stores its hash instead.
 query "UPDATE Options SET Options2='e2e secret';"
+# Every record with a password of its own, most of them never opened in a window.
+query "UPDATE Notes SET Pwd='e2e-pw-' || ID;"
 
 start_to_tray
 click_tray_icon
@@ -84,6 +111,7 @@ dbus-send --session --type=signal /org/freedesktop/ScreenSaver org.freedesktop.S
     boolean:true
 poll 20 no_records_window || fail "the screen saver's signal did not close the records window"
 poll 20 file_closed_in_program || fail "the program still holds the file after the lock"
+poll 10 no_secrets_in_memory || fail "after the lock the program's memory holds $(secrets_in_memory)"
 notes=$(keyed "SELECT Note FROM Notes WHERE Description='$first';")
 [ "$notes" = "typed before the lock" ] || fail "the notes typed before the lock were not stored: '$notes'"
 
@@ -102,6 +130,7 @@ file_open_in_program || fail "the records window does not hold the file"
 echo lock >&8
 poll 20 no_records_window || fail "logind's Lock of the session did not close the records window"
 poll 20 file_closed_in_program || fail "the program still holds the file after the session's lock"
+poll 10 no_secrets_in_memory || fail "after the session's lock the program's memory holds $(secrets_in_memory)"
 click_tray_icon
 poll 20 login_dialog || fail "a click on the tray icon after the session's lock did not ask for the password"
 launcher_hidden || fail "the launcher showed before the password was given"

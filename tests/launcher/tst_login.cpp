@@ -234,7 +234,8 @@ private Q_SLOTS:
         QVERIFY(!login->unloadForm(Form::vbFormControlMenu));
         QVERIFY(forms::isLoaded<Form2>());
         QVERIFY(!login->isVisible());
-        QCOMPARE(login->TextPwd->text(), QStringLiteral("typed"));
+        // Hidden, it keeps no password: what was typed goes with it.
+        QCOMPARE(login->TextPwd->text(), QString());
         QCOMPARE(login->Label1->text(), Form2::NewPasswordPrompt);
         QVERIFY(!Module1::endRequested());
     }

@@ -15,6 +15,7 @@
 #include "windows/common/Regidtry.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
+#include "windows/common/WipeText.h"
 #include "windows/formsfill/Form7.h"
 #include "windows/launcher/Form5.h"
 #include "windows/launcher/IdleLockChoice.h"
@@ -432,7 +433,7 @@ void Form4::runItem(int index) {
     case 8: {
         Form2* login = forms::get<Form2>();
         login->setWindowTitle(QStringLiteral("Change Pwd"));
-        login->TextPwd->clear();
+        wipeText(login->TextPwd);
         login->Label1->setText(Form2::NewPasswordPrompt);
         login->show();
         break;

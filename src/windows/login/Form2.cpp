@@ -17,6 +17,7 @@
 #include "windows/common/MsgBox.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
+#include "windows/common/WipeText.h"
 #include "windows/launcher/Form4.h"
 #include "windows/startup/Form9.h"
 #include "windows/startup/OkButton.h"
@@ -25,6 +26,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -117,6 +119,14 @@ void Form2::Form_Load() {
     checkDataBaseVersion();
 }
 
+void Form2::hideEvent(QHideEvent* event) {
+    // However the dialog goes (answered, closed, or by a lock), the password typed into it goes too;
+    // the desktop hiding it on its own (another workspace) leaves it.
+    if (!event->spontaneous())
+        wipeText(TextPwd);
+    Form::hideEvent(event);
+}
+
 void Form2::Form_Activate() {
     TextPwd->setFocus();
 }
@@ -145,7 +155,7 @@ void Form2::showLauncher() {
         if (keyNeeded()) {
             // The key went with the lock: nothing can read the file before the password is typed.
             Label1->setText(LoginPrompt);
-            TextPwd->clear();
+            wipeText(TextPwd);
             show();
             activateWindow();
             return;
@@ -242,7 +252,7 @@ void Form2::mLog_Click() {
         return;
     if (item->text() == QLatin1String("Login")) {
         Label1->setText(LoginPrompt);
-        TextPwd->clear();
+        wipeText(TextPwd);
         show();
         activateWindow();
     } else if (item->text() == QLatin1String("Logout")) {
@@ -258,15 +268,17 @@ void Form2::CmdOK_Click() {
     const QString mode = Label1->text();
     if (mode != LoginPrompt && mode != NewPasswordPrompt)
         return;
+    // Taken once: the box is wiped whenever the dialog hides, and loading the launcher hides it.
+    const QString password = TextPwd->text();
     bool keyDerived = false;
     if (mode == LoginPrompt && keyNeeded()) {
-        if (TextPwd->text().isEmpty())
+        if (password.isEmpty())
             return;
         keyDerived = true;
         try {
-            if (!unlockWith(TextPwd->text())) {
+            if (!unlockWith(password)) {
                 MsgBox(QStringLiteral("Incorrect Password"));
-                TextPwd->clear();
+                wipeText(TextPwd);
                 TextPwd->setFocus();
                 return;
             }
@@ -278,7 +290,7 @@ void Form2::CmdOK_Click() {
             // The start goes on with the file open; the password given here is the login.
             unlocked_ = true;
             startLoggedIn_ = true;
-            TextPwd->clear();
+            wipeText(TextPwd);
             hide();
             waitingForKey_ = false;
             return;
@@ -302,19 +314,19 @@ void Form2::CmdOK_Click() {
     const QString Options2 = QStringLiteral("Options2");
     try {
         if (mode == LoginPrompt) {
-            if (TextPwd->text().isEmpty())
+            if (password.isEmpty())
                 return;
             rs.MoveFirst();
             const QVariant stored = rs.Fields(Options2).Value();
             // A key derived from the password that opened the file has proved it already.
-            if (!keyDerived && (stored.isNull() || !hash::matches(TextPwd->text(), stored.toString()))) {
+            if (!keyDerived && (stored.isNull() || !hash::matches(password, stored.toString()))) {
                 MsgBox(QStringLiteral("Incorrect Password"));
-                TextPwd->clear();
+                wipeText(TextPwd);
                 TextPwd->setFocus();
                 return;
             }
-            if (!keyByPassword(TextPwd->text()) && !hash::isHash(stored.toString()))
-                rewriteAsHash(rs, TextPwd->text());
+            if (!keyByPassword(password) && !hash::isHash(stored.toString()))
+                rewriteAsHash(rs, password);
             hide();
             LockHooks::unlocked();
             launcher->pEnableMenu();
@@ -325,7 +337,7 @@ void Form2::CmdOK_Click() {
             return;
         }
         rs.MoveFirst();
-        if (TextPwd->text().isEmpty()) {
+        if (password.isEmpty()) {
             if (rs.Fields(Options2).ActualSize() == 0)
                 return;
             if (MsgBox(QStringLiteral("This will Remove your Password. Do you want to Continue?"), vbOKCancel,
@@ -337,7 +349,7 @@ void Form2::CmdOK_Click() {
             launcher->pInitlFrm();
             return;
         }
-        rekeyTo(TextPwd->text());
+        rekeyTo(password);
         hide();
         launcher->pInitlFrm();
     } catch (const data::DbError& e) {
@@ -376,20 +388,19 @@ void Form2::rewriteAsHash(data::Recordset& rs, const QString& password) {
 void Form2::checkDataBaseVersion() {
     QString oldVersion;
     try {
-        if (cnVersion.State() == data::Connection::adStateOpen)
-            cnVersion.Close();
+        closeVersionCheck();
         cnVersion.Open(Module1::connectionString());
         rsVersion.Open(QStringLiteral("Select * from Options"), cnVersion, data::Recordset::adOpenKeyset,
                        data::Recordset::adLockOptimistic);
         rsVersion.setAbsolutePosition(1);
         const QVariant stored = rsVersion.Fields(Options1).Value();
         if (stored.isNull() || stored.toString() == Module1::versionText()) {
-            cnVersion.Close();
+            closeVersionCheck();
             return;
         }
         oldVersion = stored.toString();
         if (MsgBox(UpdateQuestion, vbOKCancel, vbInformation) != vbOK) {
-            cnVersion.Close();
+            closeVersionCheck();
             Module1::End();
             return;
         }
@@ -398,7 +409,7 @@ void Form2::checkDataBaseVersion() {
         data::Maintenance::takeBackup(Module1::AppPath);
         rsVersion.Fields(Options1).setValue(Module1::versionText());
         rsVersion.Update();
-        cnVersion.Close();
+        closeVersionCheck();
         platform::doEvents();
 
         Form9* progress = forms::get<Form9>();
@@ -407,7 +418,7 @@ void Form2::checkDataBaseVersion() {
         progress->show();
         platform::doEvents();
     } catch (const data::DbError& e) {
-        cnVersion.Close();
+        closeVersionCheck();
         if (e.description() == data::ErrorText::ReadOnly && !Module1::ReadOnlyMode) {
             Module1::ReadOnlyMode = true;
             MsgBox(Module1::NonWritableDisk);
@@ -449,7 +460,15 @@ void Form2::putVersionBack(const QString& version) {
     } catch (const data::DbError& e) {
         MsgBox(e.description());
     }
-    cnVersion.Close();
+    closeVersionCheck();
+}
+
+void Form2::closeVersionCheck() {
+    // The recordset keeps its rows after its connection closes: the settings row, with a password an
+    // earlier version kept in clear.
+    rsVersion.Close();
+    if (cnVersion.State() == data::Connection::adStateOpen)
+        cnVersion.Close();
 }
 
 bool Form2::keyNeeded() const {
@@ -473,7 +492,7 @@ bool Form2::unlockAtStart() {
             return true;
     }
     Label1->setText(LoginPrompt);
-    TextPwd->clear();
+    wipeText(TextPwd);
     show();
     activateWindow();
     // Events run until the dialog is answered or closed. Not a QEventLoop: after an exit request

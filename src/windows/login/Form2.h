@@ -73,12 +73,15 @@ public:
 
     data::Connection cnVersion;
     data::Recordset rsVersion;
+    // Closes the version check's recordset and connection.
+    void closeVersionCheck();
 
 protected:
     void Form_Load() override;
     void Form_Activate() override;
     void Form_Unload(bool& cancel) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void checkDataBaseVersion();
