@@ -2,7 +2,8 @@
 """Reads the running program's search window on the accessibility bus, as a screen reader does.
 
 Usage: palette_a11y.py search
-           the search box, found by its accessible name "Search", is shown and has the focus
+           the search box, found by its accessible name "Search", is shown and has the focus, in a
+           window reported as a window (a dialog or frame)
        palette_a11y.py entries TYPED DESCRIPTION CATEGORY [DESCRIPTION CATEGORY]...
            the box holds TYPED and the list reads exactly these entries, each as its description in
            plain text followed by its category; every control of the window has a name
@@ -82,6 +83,8 @@ def check_search():
     window, box = search_box()
     if box is None:
         return f'no shown text box named "{SEARCH}" in {APP} on the accessibility bus'
+    if window.getRole() not in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME):
+        return f"the search window is reported as a {window.getRoleName()}, not as a dialog or frame"
     if not states(box).contains(pyatspi.STATE_FOCUSED):
         shown = [pyatspi.stateToString(s) for s in states(box).getStates()]
         return f'the box "{SEARCH}" is not reported as focused; its states: {" ".join(shown)}'
