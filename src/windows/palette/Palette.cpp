@@ -43,6 +43,10 @@ QAccessibleInterface* paletteAccessible(const QString& className, QObject* objec
     return nullptr;
 }
 
+// In place before any palette exists: with a screen reader listening, the window's first change (its
+// title, its first child) already asks Qt for its interface, which Qt keeps from then on.
+[[maybe_unused]] const bool paletteReported = (QAccessible::installFactory(paletteAccessible), true);
+
 // What a screen reader says after an entry's description.
 QString categoryWord(const QString& category) {
     if (category == QLatin1String("Accounts"))
@@ -141,8 +145,6 @@ Palette::Palette()
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setWindowTitle(QStringLiteral("PelmoraExp"));
     setAccessibleName(QStringLiteral("Search Records"));
-    static const bool reported = (QAccessible::installFactory(paletteAccessible), true);
-    Q_UNUSED(reported);
     TextSearch->setObjectName(QStringLiteral("TextSearch"));
     TextSearch->setAccessibleName(QStringLiteral("Search"));
     TextSearch->setPlaceholderText(QStringLiteral("Search"));
