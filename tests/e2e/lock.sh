@@ -35,6 +35,8 @@ secrets_in_memory() {
     while read -r range perms _ _ _ path; do
         [ "$perms" = rw-p ] || continue
         local start=$((16#${range%-*})) end=$((16#${range#*-}))
+        # The reserved terabytes of a sanitizer's shadow hold no data of the program.
+        [ $((end - start)) -le $((64 << 30)) ] || continue
         dd if="/proc/$app/mem" bs=1M iflag=skip_bytes,count_bytes skip=$start count=$((end - start)) \
             status=none 2>/dev/null >"$work/memory" || true
         while IFS=: read -r name pattern; do
