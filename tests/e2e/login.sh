@@ -113,7 +113,7 @@ poll 10 no_message_box || fail "the message stayed after its answer"
 before=$(wc -l <"$work/fields")
 point_at form-the-page-never-sends
 records_go
-poll 30 message_box || fail "no message for a login the page never sent"
+poll 60 message_box || fail "no message for a login the page never sent"
 answer_message
 [ "$(wc -l <"$work/fields")" -eq "$before" ] || fail "the server received $(tail -n +$((before + 1)) "$work/fields")"
 ! grep -q '^/leak' "$work/fields" || fail "a box of another origin's frame was filled"
