@@ -445,12 +445,15 @@ QString timeOtpLine(const QHash<QString, QString>& fields, const QString& descri
                        fields.value(QStringLiteral("TimeOtp-Period")), algorithm);
 }
 
-// KeePassXC's older fields: "TOTP Seed" (base32) and "TOTP Settings" ("30;6": period and digits).
-QString totpSeedLine(const QHash<QString, QString>& fields, const QString& description, QSet<QString>* used) {
-    const QString base32 = normalBase32(fields.value(QStringLiteral("TOTP Seed")));
+// KeePassXC's older pair of fields: the secret in base32, and its settings ("30;6": period and digits).
+QString olderTotpLine(const QHash<QString, QString>& fields, const QString& description,
+                      QSet<QString>* used) {
+    static const QString secretField = QStringLiteral("TOTP Seed");
+    static const QString settingsField = QStringLiteral("TOTP Settings");
+    const QString base32 = normalBase32(fields.value(secretField));
     if (base32.isEmpty())
         return {};
-    const QStringList settings = fields.value(QStringLiteral("TOTP Settings")).split(QLatin1Char(';'));
+    const QStringList settings = fields.value(settingsField).split(QLatin1Char(';'));
     static const QRegularExpression number(QStringLiteral("^\\s*\\d+\\s*$"));
     QString period, digits;
     if (settings.size() >= 2) {
@@ -460,8 +463,8 @@ QString totpSeedLine(const QHash<QString, QString>& fields, const QString& descr
         period = settings.at(0).trimmed();
         digits = settings.at(1).trimmed();
     }
-    used->insert(QStringLiteral("TOTP Seed"));
-    used->insert(QStringLiteral("TOTP Settings"));
+    used->insert(secretField);
+    used->insert(settingsField);
     return otpauthLine(description, base32, digits, period);
 }
 
@@ -828,7 +831,7 @@ struct XmlReader {
             } else {
                 otp = timeOtpLine(values, rec.description, &used);
                 if (otp.isEmpty())
-                    otp = totpSeedLine(values, rec.description, &used);
+                    otp = olderTotpLine(values, rec.description, &used);
             }
             for (const auto& string : refs.entry(i).strings) {
                 const QString& key = string.first;
