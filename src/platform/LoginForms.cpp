@@ -6,6 +6,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+namespace platform {
+Q_LOGGING_CATEGORY(loginLog, "pelmora.login", QtWarningMsg)
+}
+
 namespace platform::loginforms {
 namespace {
 
@@ -246,6 +250,13 @@ const QString StepFunction = QStringLiteral(R"(function(want, act, user, pwd, co
         if (send && !result.refused) result.sent = sendIt();
     } else if (act === 'submit') {
         result.sent = sendIt();
+    } else if (act === 'focus') {
+        // Again just before the Enter key: the browser may have moved the focus since the fill (its
+        // window given the focus puts it on the page's first box).
+        const e = found.fields[found.fields.length - 1], root = Node.prototype.getRootNode.call(e);
+        result.moved = root.activeElement !== e;
+        HTMLElement.prototype.focus.call(e);
+        result.focused = root.activeElement === e;
     } else if (act === 'request') {
         const c = found.container;
         if (c.localName === 'form') {
@@ -301,7 +312,7 @@ void read(const QJsonObject& result, Found* found) {
 }
 
 // What the page said of its sending; the Enter key is pressed here, as the keyboard would.
-bool sentBy(BrowserWindow& window, const QJsonObject& result, Sent* sent, QString* error) {
+bool sentBy(BrowserWindow& window, Want want, const QJsonObject& result, Sent* sent, QString* error) {
     const QString how = result.value(QStringLiteral("sent")).toString();
     if (how == QLatin1String("disabled"))
         *sent = Sent::Disabled;
@@ -313,7 +324,17 @@ bool sentBy(BrowserWindow& window, const QJsonObject& result, Sent* sent, QStrin
         *sent = Sent::Clicked;
     else
         *sent = Sent::NotSent;
-    return *sent != Sent::Enter || window.pressEnter(error);
+    qCDebug(loginLog) << "sending:" << (how.isEmpty() ? QStringLiteral("none") : how);
+    if (*sent != Sent::Enter)
+        return true;
+    const QJsonObject focus = step(window, want, "focus", {}, {}, {}, {}, false, error);
+    if (!error->isEmpty())
+        return false;
+    qCDebug(loginLog) << "focus moved away since the fill:" << focus.value(QStringLiteral("moved")).toBool()
+                      << "box focused before Enter:" << focus.value(QStringLiteral("focused")).toBool();
+    const bool pressed = window.pressEnter(error);
+    qCDebug(loginLog) << "Enter pressed:" << pressed << *error;
+    return pressed;
 }
 
 } // namespace
@@ -343,14 +364,16 @@ bool fill(BrowserWindow& window, Want want, const Values& values, const QString&
     if (!error->isEmpty())
         return false;
     read(result, found);
-    return sentBy(window, result, sent, error);
+    qCDebug(loginLog) << "fill: kind" << result.value(QStringLiteral("kind")).toString() << "loading"
+                      << found->loading << "held" << found->held << "refused" << !found->refused.isEmpty();
+    return sentBy(window, want, result, sent, error);
 }
 
 bool submit(BrowserWindow& window, Want want, Sent* sent, QString* error) {
     const QJsonObject result = step(window, want, "submit", {}, {}, {}, {}, false, error);
     if (!error->isEmpty())
         return false;
-    if (!sentBy(window, result, sent, error))
+    if (!sentBy(window, want, result, sent, error))
         return false;
     if (*sent == Sent::NotSent) {
         *error = QStringLiteral("The login went away before it was sent.");
@@ -377,6 +400,7 @@ bool awaitReaction(BrowserWindow& window, Want want, Kind kind, quint64 mark, Se
     for (;;) {
         // A request or a navigation of any kind: a form's post, a script's fetch, a new address.
         if (window.activity() != mark) {
+            qCDebug(loginLog) << "reaction: a request or navigation after" << clock.elapsed() << "ms";
             *reaction = Reaction::Reacted;
             return true;
         }
@@ -386,6 +410,7 @@ bool awaitReaction(BrowserWindow& window, Want want, Kind kind, quint64 mark, Se
                 *error = shown;
                 return false;
             }
+            qCDebug(loginLog) << "reaction: another document after" << clock.elapsed() << "ms";
             *reaction = Reaction::Reacted;
             return true;
         }
@@ -399,6 +424,7 @@ bool awaitReaction(BrowserWindow& window, Want want, Kind kind, quint64 mark, Se
             return true;
         }
         if (!now.loading && now.kind != kind) {
+            qCDebug(loginLog) << "reaction: the login changed after" << clock.elapsed() << "ms";
             *reaction = Reaction::Reacted;
             return true;
         }
@@ -409,10 +435,14 @@ bool awaitReaction(BrowserWindow& window, Want want, Kind kind, quint64 mark, Se
                 return false;
             if (result.value(QStringLiteral("sent")).toString() == QLatin1String("requested"))
                 *sent = Sent::Requested;
+            qCDebug(loginLog) << "no reaction to Enter: submit requested" << (*sent == Sent::Requested);
         }
-        if (clock.elapsed() >= ReactionMs)
+        if (clock.elapsed() >= ReactionMs) {
+            qCDebug(loginLog) << "no reaction in" << clock.elapsed() << "ms";
             return true;
+        }
         if (!wait()) {
+            qCDebug(loginLog) << "reaction no longer awaited: the login was given up";
             *reaction = Reaction::GivenUp;
             return true;
         }

@@ -3,6 +3,7 @@
 // own control. Values reach the page only as protocol arguments.
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QUrl>
 #include <functional>
@@ -10,6 +11,9 @@
 namespace platform {
 
 class BrowserWindow;
+
+// The steps of a login, never its values: QT_LOGGING_RULES="pelmora.login.debug=true" shows them.
+Q_DECLARE_LOGGING_CATEGORY(loginLog)
 
 namespace loginforms {
 

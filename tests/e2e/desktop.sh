@@ -24,13 +24,19 @@ finish() {
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
+    # E2E_KEEP=<folder> keeps the run's logs there, for a look at a run that passed.
+    [ -z "${E2E_KEEP:-}" ] || cp "$work"/*.log "$E2E_KEEP"/ 2>/dev/null
     rm -rf "$work"
 }
 trap finish EXIT
 
 fail() {
-    echo "FAIL: $*"
-    local log
+    echo "FAIL: $* ($(date +%T.%N | cut -c1-12))"
+    local log id
+    # What the program showed then.
+    for id in $(xdotool search --onlyvisible --class PelmoraExp 2>/dev/null); do
+        echo "window $id \"$(xdotool getwindowname "$id" 2>/dev/null)\" $(xdotool getwindowgeometry "$id" 2>/dev/null | tr '\n' ' ')"
+    done
     for log in "$work"/*.log; do
         [ -s "$log" ] || continue
         echo "== ${log##*/}"

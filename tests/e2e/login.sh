@@ -10,6 +10,9 @@ set -euo pipefail
 tools="sqlcipher chromium"
 . "$(dirname "$0")/desktop.sh"
 loginpage=$2
+# The steps of each login and the message boxes go to the program's log, which a failure prints.
+export QT_LOGGING_RULES="pelmora.login.debug=true;pelmora.dialogs.debug=true"
+export QT_MESSAGE_PATTERN="%{time h:mm:ss.zzz} %{category}: %{message}"
 
 records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | head -n1; }
 no_records_window() { [ -z "$(records_window)" ]; }

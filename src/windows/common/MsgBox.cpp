@@ -3,14 +3,18 @@
 #include "windows/common/DialogAnswers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLoggingCategory>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+
+Q_LOGGING_CATEGORY(dialogLog, "pelmora.dialogs", QtWarningMsg)
 
 namespace {
 
@@ -157,11 +161,16 @@ int MsgBox(const QString& text, int buttons, int icon) {
     else if (results.size() == 1)
         box.setEscapeButton(QMessageBox::Ok);
     DialogAnswers::take(shown);
+    QElapsedTimer shownFor;
+    shownFor.start();
+    qCDebug(dialogLog) << "message box over" << (owner ? owner->objectName() : QStringLiteral("nothing"));
+    QTimer::singleShot(0, &box, [&box] { qCDebug(dialogLog) << "message box visible:" << box.isVisible(); });
     box.exec();
     int result = backingOut(results);
     for (int r : results)
         if (box.clickedButton() == box.button(standardButton(r)))
             result = r;
+    qCDebug(dialogLog) << "message box answered" << result << "after" << shownFor.elapsed() << "ms";
     DialogAnswers::recordResult(result);
     return result;
 }

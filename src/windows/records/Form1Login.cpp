@@ -144,7 +144,9 @@ void Form1::ImageLogin_Click() {
     // The events let through meanwhile may have unloaded this window or started another Go.
     const auto givenWay = [&] { return !self || forms::find<Form1>() != self || loginRun_ != run; };
     QString error;
+    qCDebug(platform::loginLog) << "Go, login" << run;
     const auto fail = [&] {
+        qCDebug(platform::loginLog) << "login" << run << "failed:" << error;
         doEvents();
         MsgBox(error);
     };
@@ -169,12 +171,16 @@ void Form1::ImageLogin_Click() {
         if (!busy)
             break;
         waitForEvents();
-        if (givenWay())
+        if (givenWay()) {
+            qCDebug(platform::loginLog) << "login" << run << "given way while its page loaded";
             return;
+        }
     }
     doEvents();
-    if (givenWay())
+    if (givenWay()) {
+        qCDebug(platform::loginLog) << "login" << run << "given way once its page was there";
         return;
+    }
     if (!window->keepDocument(&error)) {
         fail();
         return;
@@ -184,6 +190,7 @@ void Form1::ImageLogin_Click() {
     loginWatch_.agreedOrigin = platform::loginforms::originOf(loginWatch_.link);
     loginWatch_.codeSecret = platform::totp::fromNotes(notesAtGo);
     loginWatch_.stepSince.start();
+    qCDebug(platform::loginLog) << "login" << run << "watches its page";
     Timer1->start();
     // The fill starts as soon as the watched document completes, without waiting for the next tick;
     // the timer stays the fallback for a load event missed.
@@ -211,6 +218,7 @@ QString refusedValue(const QString& box) {
 } // namespace
 
 void Form1::loginDone() {
+    qCDebug(platform::loginLog) << "login" << loginRun_ << "done";
     filling_ = false;
     Timer1->stop();
     // The browser stays on the page; this window's work is done.
@@ -266,11 +274,16 @@ void Form1::Timer1_Timer() {
     const auto abandoned = [&] {
         if (self && forms::find<Form1>() == self && loginRun_ == run && Timer1->isActive())
             return false;
+        qCDebug(platform::loginLog) << "login" << run << "abandoned:" << (self ? "" : "window gone")
+                                    << (self && forms::find<Form1>() != self ? "window unloaded" : "")
+                                    << (loginRun_ != run ? "another Go" : "")
+                                    << (self && !Timer1->isActive() ? "timer stopped" : "");
         if (self)
             filling_ = false;
         return true;
     };
     const auto fail = [&](const QString& message) {
+        qCDebug(platform::loginLog) << "login" << run << "failed:" << message;
         filling_ = false;
         Timer1->stop();
         MsgBox(message);
