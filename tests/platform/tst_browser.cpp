@@ -118,14 +118,10 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<loginpages::Posts>("posts");
         QTest::addColumn<Fields>("inputs");
-        QTest::addColumn<QString>("code");
-        for (const loginpages::LoginPage& p : loginpages::loginPages()) {
-            const auto secret = platform::totp::fromNotes(QString::fromUtf8(p.notes));
+        QTest::addColumn<QByteArray>("notes"); // the account's: a one-time code's secret among them
+        for (const loginpages::LoginPage& p : loginpages::loginPages())
             QTest::newRow(p.name) << loginpages::served(p, server) << int(p.kind) << p.posts << p.inputs
-                                  << (secret
-                                          ? platform::totp::code(*secret, QDateTime::currentSecsSinceEpoch())
-                                          : QString());
-        }
+                                  << p.notes;
     }
     void loginForms() {
         using namespace platform::loginforms;
@@ -133,7 +129,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(loginpages::Posts, posts);
         QFETCH(Fields, inputs);
-        QFETCH(QString, code);
+        QFETCH(QByteArray, notes);
         const QByteArray path = "/forms/" + QByteArray(QTest::currentDataTag()).toPercentEncoding();
         server.page(path, html);
         auto window = openPage(QString::fromLatin1(path));
@@ -171,6 +167,10 @@ private slots:
             error.clear();
         }
         Sent sent = Sent::NotSent;
+        // The code of the moment of the fill, as Go reads it; one read with the rows would be stale by now.
+        const auto secret = platform::totp::fromNotes(QString::fromUtf8(notes));
+        const QString code =
+            secret ? platform::totp::code(*secret, QDateTime::currentSecsSinceEpoch()) : QString();
         QVERIFY2(fill(*window, Want::Login, {QStringLiteral("u1"), QStringLiteral("p1"), code}, {}, false,
                       &found, &sent, &error),
                  qPrintable(error));
@@ -283,6 +283,14 @@ private slots:
     }
     void aBrowserThatWentAwayIsStartedAgain() {
         QFETCH(bool, fromOutside);
+        // The windows of the rows before would make the end watched below slow: a browser of its own.
+        Browser::instance().quit();
+        const QString profile = Browser::profileFolder(QCoreApplication::applicationDirPath());
+        QVERIFY(waitFor(
+            [&] {
+                return QProcess::execute(QStringLiteral("pgrep"), {QStringLiteral("-f"), profile}) == 1;
+            },
+            30));
         auto window = openPage(QStringLiteral("/login"));
         QVERIFY(window);
         QVERIFY(Browser::instance().isRunning());
