@@ -24,6 +24,10 @@ inline const QString OutOfRange = QStringLiteral(
 inline const QString DataTypeMismatch = QStringLiteral("Data type mismatch in criteria expression.");
 inline const QString Locked = QStringLiteral("Could not update; currently locked.");
 inline const QString DatabaseExists = QStringLiteral("Database already exists.");
+inline const QString RowNotFound = QStringLiteral(
+    "Row cannot be located for updating. Some values may have been changed since it was last read.");
+inline const QString ChangedElsewhere =
+    QStringLiteral("The record was changed by another writer since it was read: nothing was written.");
 QString couldNotFindFile(const QString& path);
 QString unrecognizedFormat(const QString& path);
 // A file whose schema holds what the program never writes (what: "a view named 'Notes'").
@@ -45,6 +49,7 @@ public:
         Criteria,
         Usage,
         Engine,
+        Conflict, // a value to be written was changed in the file since it was read
     };
 
     DbError(Kind kind, const QString& description);

@@ -107,6 +107,13 @@ void FileOps::renameOver(const QString& from, const QString& to) {
     sync(QFileInfo(to).absolutePath());
 }
 
+bool FileOps::writable(const QString& path) {
+    const QByteArray file = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    // access() answers for the medium too (EROFS) and for whoever runs the program.
+    return ::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK | X_OK) == 0;
+}
+
 void FileOps::removeIfExists(const QString& path) {
     if (::unlink(native(path).constData()) != 0 && errno != ENOENT)
         writeFailed(QStringLiteral("Cannot delete"), path, errno);

@@ -18,6 +18,9 @@ public:
     // Replaces `to` by `from` in one rename and flushes the folder, so the rename itself is on disk.
     static void renameOver(const QString& from, const QString& to);
     static void removeIfExists(const QString& path);
+    // Whether the file can be changed in place, its journal created beside it: asked of the system,
+    // so that finding out writes nothing (a synced file must stay as it is while only read).
+    static bool writable(const QString& path);
     // A complete, flushed copy under the target name, or none: an old target stays until the final
     // rename. The copy is private (owner only) whatever the source's mode: it holds the same secrets.
     static void copy(const QString& from, const QString& to);

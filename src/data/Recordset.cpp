@@ -13,6 +13,17 @@
 namespace data {
 namespace {
 
+// A Null in either form (no value, or a null text) is only the same as another Null; an empty text is a
+// value of its own.
+bool sameValue(const QVariant& a, const QVariant& b) {
+    const auto null = [](const QVariant& v) {
+        return !v.isValid() || (v.typeId() == QMetaType::QString && v.toString().isNull());
+    };
+    if (null(a) || null(b))
+        return null(a) && null(b);
+    return a == b;
+}
+
 QString tableFromSource(const QString& source) {
     static const QRegularExpression select(
         QStringLiteral(
@@ -867,7 +878,10 @@ void Recordset::setValue(int column, const QVariant& value) {
     } else {
         buffer_[column] = coerceForColumn(columns_[column], value);
     }
-    dirty_[column] = 1;
+    // Only a value that differs from the one read is written: writing back what was read would undo
+    // whatever another writer stored meanwhile, and would change a file that was only looked at.
+    dirty_[column] =
+        mode_ == EditMode::Add || !sameValue(buffer_[column], decode(cell(currentRow(), column)));
 }
 
 void Recordset::AddNew() {
@@ -914,22 +928,47 @@ void Recordset::Update() {
         if (mode_ == EditMode::Edit) {
             const int row = view_[cur_];
             if (!changed.isEmpty()) {
-                QStringList sets;
-                for (const QString& n : names)
-                    sets.append(n + QStringLiteral(" = ?"));
-                Statement st(sql,
-                             QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                                 .arg(schema::quoted(table_), sets.join(QStringLiteral(", "))),
-                             true);
-                int p = 1;
-                for (int i : changed)
-                    st.bind(p++, buffer_[i]);
-                st.bind(p, rowids_[row]);
-                st.step();
-                if (sql.changes() == 0)
-                    throw DbError(DbError::Kind::Engine,
-                                  QStringLiteral("Row cannot be located for updating. Some values may have "
-                                                 "been changed since it was last read."));
+                // Another program may share the file: a value is written only where the file still holds
+                // the one read, checked and written under one write lock.
+                const bool ownTransaction = !sql.inTransaction();
+                if (ownTransaction)
+                    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+                try {
+                    Statement stored(sql,
+                                     QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                         .arg(names.join(QStringLiteral(", ")), schema::quoted(table_)),
+                                     false);
+                    stored.bind(1, rowids_[row]);
+                    if (!stored.step())
+                        throw DbError(DbError::Kind::Engine, ErrorText::RowNotFound);
+                    for (int k = 0; k < changed.size(); ++k) {
+                        const int i = changed[k];
+                        const QVariant now = readStored(stored, k, columns_[i].type);
+                        // Stored meanwhile as it is to be written, the value is no conflict.
+                        if (!sameValue(now, decode(cell(row, i))) && !sameValue(now, buffer_[i]))
+                            throw DbError(DbError::Kind::Conflict, ErrorText::ChangedElsewhere);
+                    }
+                    QStringList sets;
+                    for (const QString& n : names)
+                        sets.append(n + QStringLiteral(" = ?"));
+                    Statement st(sql,
+                                 QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                                     .arg(schema::quoted(table_), sets.join(QStringLiteral(", "))),
+                                 true);
+                    int p = 1;
+                    for (int i : changed)
+                        st.bind(p++, buffer_[i]);
+                    st.bind(p, rowids_[row]);
+                    st.step();
+                    if (sql.changes() == 0)
+                        throw DbError(DbError::Kind::Engine, ErrorText::RowNotFound);
+                    if (ownTransaction)
+                        sql.exec(QStringLiteral("COMMIT"));
+                } catch (...) {
+                    if (ownTransaction)
+                        sql.rollbackQuietly();
+                    throw;
+                }
                 for (int i : changed)
                     setCell(row, i, encode(buffer_[i], i));
             }
@@ -964,6 +1003,38 @@ void Recordset::Update() {
         throw;
     }
     discardPending();
+}
+
+QVariant Recordset::readStored(const Statement& st, int position, ColumnType type) {
+    if (st.isNull(position))
+        return {};
+    switch (type) {
+    case ColumnType::Text:
+    case ColumnType::Memo: {
+        int bytes = 0;
+        const char* utf8 = st.text(position, &bytes);
+        return utf8 ? QString::fromUtf8(utf8, bytes) : QVariant();
+    }
+    case ColumnType::AutoNumber:
+    case ColumnType::Long:
+        return int(st.int64(position));
+    case ColumnType::YesNo:
+        return st.int64(position) != 0;
+    default:
+        return st.value(position, type);
+    }
+}
+
+void Recordset::Resync() {
+    SqliteDb& sql = db();
+    discardPending();
+    const int row = currentRow();
+    Statement st(sql, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(schema::quoted(table_)), false);
+    st.bind(1, rowids_[row]);
+    if (!st.step())
+        throw DbError(DbError::Kind::Engine, ErrorText::RowNotFound);
+    for (int i = 0; i < columns_.size(); ++i)
+        setCell(row, i, encode(readStored(st, i, columns_[i].type), i));
 }
 
 void Recordset::Delete(int affectRecords) {

@@ -15,6 +15,7 @@
 namespace data {
 
 class Recordset;
+class Statement;
 
 // One column of the current row (or of the row being edited or added).
 class Field {
@@ -85,6 +86,9 @@ public:
     void Update();
     void CancelUpdate();
     void Delete(int affectRecords = adAffectCurrent);
+    // Reads the current row again from the file, so its values are what the file holds now; an edit
+    // under way is dropped. Throws DbError when the row is no longer in the file.
+    void Resync();
 
     // A row of this snapshot: it keeps naming that row while the recordset stays open, also once the
     // row is deleted or leaves the filter. Close and Open make every bookmark stale.
@@ -110,6 +114,8 @@ private:
     int currentRow() const; // index into the cells; throws without a current row
     void commitPending();
     void discardPending();
+    // A column's value in a statement's row, as Open reads it into a cell and decode() gives it back.
+    static QVariant readStored(const Statement& st, int position, ColumnType type);
     void rebuildOrder();
     void rebuildView();
     void moveToFirst();

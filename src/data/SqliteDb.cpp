@@ -191,6 +191,16 @@ void SqliteDb::exec(const QString& sql, bool writing) {
 bool SqliteDb::readOnly() const {
     return sqlite3_db_readonly(db_, "main") == 1;
 }
+
+bool SqliteDb::inTransaction() const {
+    return sqlite3_get_autocommit(db_) == 0;
+}
+
+void SqliteDb::rollbackQuietly() {
+    if (inTransaction())
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
 int SqliteDb::changes() const {
     return sqlite3_changes(db_);
 }

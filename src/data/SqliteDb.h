@@ -30,6 +30,11 @@ public:
     void exec(const QString& sql, bool writing = true);
     bool readOnly() const;
     int changes() const;
+    // Whether a transaction is open on this handle.
+    bool inTransaction() const;
+    // Ends the open transaction, if any, undoing its writes; a failure is not reported (it runs while
+    // another failure is on its way up).
+    void rollbackQuietly();
     qint64 lastInsertRowid() const;
     sqlite3* handle() const { return db_; }
     const QString& path() const { return path_; }

@@ -40,6 +40,11 @@ class TestRecordset : public QObject {
             << addNote(rs, QStringLiteral("gamma"), QStringLiteral("Links"), QStringLiteral("Driver's"));
     }
 
+    QByteArray fileBytes() const {
+        QFile f(db->path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
     QList<int> visibleIds(Recordset& rs) {
         QList<int> out;
         for (const QString& id : descriptions(rs, QStringLiteral("ID")))
@@ -429,6 +434,89 @@ private Q_SLOTS:
         QCOMPARE(other.Fields(QStringLiteral("pSubmit")).Value(), QVariant(true));
         other.setFilter(QStringLiteral("Description='delta'"));
         QCOMPARE(other.RecordCount(), 1);
+    }
+
+    // A second writer on the same file (another program on a synced copy) changes gamma after this
+    // recordset read it. An update writes only the values that differ from the ones read, and none over
+    // a value the file no longer holds as read.
+    void writesOnlyWhatChangedAndNeverOverANewerValue_data() {
+        QTest::addColumn<QString>("otherColumn"); // empty: no other write; "-": the row deleted
+        QTest::addColumn<QString>("otherValue");
+        QTest::addColumn<QString>("ourValue"); // for Pwd, read as "old"
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("note");
+        const QString none;
+        QTest::newRow("the value read written back") << none << none << "old" << none << "old" << none;
+        QTest::newRow("another column changed") << "Note"
+                                                << "theirs"
+                                                << "mine" << none << "mine"
+                                                << "theirs";
+        QTest::newRow("the value read written over another's") << "Pwd"
+                                                               << "theirs"
+                                                               << "old" << none << "theirs" << none;
+        QTest::newRow("the same column changed by both")
+            << "Pwd"
+            << "theirs"
+            << "mine" << data::ErrorText::ChangedElsewhere << "theirs" << none;
+        QTest::newRow("the same value stored by both") << "Pwd"
+                                                       << "mine"
+                                                       << "mine" << none << "mine" << none;
+        QTest::newRow("the row deleted")
+            << "-" << none << "mine" << data::ErrorText::RowNotFound << none << none;
+    }
+    void writesOnlyWhatChangedAndNeverOverANewerValue() {
+        QFETCH(QString, otherColumn);
+        QFETCH(QString, otherValue);
+        QFETCH(QString, ourValue);
+        QFETCH(QString, error);
+        QFETCH(QString, pwd);
+        QFETCH(QString, note);
+        const QString gamma = QStringLiteral("Description='gamma'");
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setFilter(gamma);
+        rs.Fields(QStringLiteral("Pwd")).setValue(QStringLiteral("old"));
+        rs.Update();
+
+        data::Connection second;
+        second.Open(db->connectionString());
+        if (!otherColumn.isEmpty()) {
+            Recordset other;
+            other.Open(QStringLiteral("Select * from Notes"), second);
+            other.setFilter(gamma);
+            if (otherColumn == QLatin1String("-"))
+                other.Delete();
+            else
+                other.Fields(otherColumn).setValue(otherValue);
+            other.Update();
+        }
+        const QByteArray before = fileBytes();
+        rs.Fields(QStringLiteral("Pwd")).setValue(ourValue);
+        QCOMPARE(errorOf([&] { rs.Update(); }), error.isEmpty() ? QStringLiteral("<no error>") : error);
+        if (otherColumn.isEmpty() || !error.isEmpty())
+            QCOMPARE(fileBytes(), before); // nothing written
+
+        Recordset fresh;
+        fresh.Open(QStringLiteral("Select * from Notes"), second);
+        fresh.setFilter(gamma);
+        if (otherColumn == QLatin1String("-")) {
+            QCOMPARE(fresh.RecordCount(), 0);
+            return;
+        }
+        QCOMPARE(fresh.Fields(QStringLiteral("Pwd")).Value().toString(), pwd);
+        QCOMPARE(fresh.Fields(QStringLiteral("Note")).Value().toString(), note);
+        if (error.isEmpty())
+            return;
+        // Read again, the row holds the other writer's value, and the user's goes over it.
+        rs.Resync();
+        QCOMPARE(rs.Fields(QStringLiteral("Pwd")).Value().toString(), otherValue);
+        rs.Fields(QStringLiteral("Pwd")).setValue(ourValue);
+        rs.Update();
+        Recordset after;
+        after.Open(QStringLiteral("Select * from Notes"), second);
+        after.setFilter(gamma);
+        QCOMPARE(after.Fields(QStringLiteral("Pwd")).Value().toString(), ourValue);
     }
 
     void nullEmptyAndActualSize_data() {

@@ -86,10 +86,10 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("shortcutsStored");
         const QVariant yes(QStringLiteral("Yes")), n0(QStringLiteral("N0")), none;
         QTest::newRow("template") << yes << yes << true << yes << true << yes;
-        QTest::newRow("No becomes N0") << QVariant(QStringLiteral("No")) << QVariant(QStringLiteral("No"))
-                                       << false << n0 << false << QVariant(QStringLiteral("No"));
-        QTest::newRow("case counts") << QVariant(QStringLiteral("yes")) << none << false << n0 << false
-                                     << none;
+        // Showing a stored value never rewrites it, odd ones included.
+        const QVariant no(QStringLiteral("No")), lower(QStringLiteral("yes"));
+        QTest::newRow("No stays") << no << no << false << no << false << no;
+        QTest::newRow("case counts") << lower << none << false << lower << false << none;
         QTest::newRow("N0 stays") << n0 << n0 << false << n0 << false << n0;
         QTest::newRow("empty stays empty") << none << none << false << none << false << none;
     }
@@ -122,7 +122,7 @@ private Q_SLOTS:
         {
             ScopedDialogAnswers answers;
             answers.setNextAnswer(vbOK);
-            Form4* f = forms::get<Form4>(); // its load checks the Links box, whose save fails
+            Form4* f = forms::get<Form4>(); // its load asks whether the file can be written
             QCOMPARE(answers.shown().size(), 1);
             QCOMPARE(answers.shown().first().text, QStringLiteral("Non Writable Disk. Update turned Off."));
             QVERIFY(Module1::ReadOnlyMode);

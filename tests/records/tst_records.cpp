@@ -312,6 +312,79 @@ private Q_SLOTS:
         Q_UNUSED(ids);
     }
 
+    // Another writer (a second program on a synced file) changes Bank's password while the window shows
+    // it. Only what the user typed is written, never over the other writer's value: where both changed
+    // the password, the user's version stays in Bank and the other one in a marked copy, said once.
+    void anotherWritersChangeIsNeverUndone_data() {
+        QTest::addColumn<QString>("typedBox");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pwd");
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("keptCopy");
+        QTest::newRow("boxes entered and left") << QString() << QString() << "theirs" << QString() << false;
+        QTest::newRow("another box typed") << "TextNotes"
+                                           << "mine"
+                                           << "theirs"
+                                           << "mine" << false;
+        QTest::newRow("the same box typed") << "TextPwd"
+                                            << "mine"
+                                            << "mine" << QString() << true;
+        QTest::newRow("the same value typed") << "TextPwd"
+                                              << "theirs"
+                                              << "theirs" << QString() << false;
+    }
+    void anotherWritersChangeIsNeverUndone() {
+        QFETCH(QString, typedBox);
+        QFETCH(QString, typed);
+        QFETCH(QString, pwd);
+        QFETCH(QString, note);
+        QFETCH(bool, keptCopy);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        db::replaceNotes(sampleNotes());
+        const int bank = db::idOf(QStringLiteral("Bank"));
+        Form1* form = user::openRecordsWindow();
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+        {
+            data::Recordset other;
+            other.Open(QStringLiteral("Select * from Notes"), db::connection());
+            other.setFilter(QStringLiteral("ID=%1").arg(bank));
+            other.Fields(QStringLiteral("Pwd")).setValue(QStringLiteral("theirs"));
+            other.Update();
+        }
+        if (keptCopy)
+            answers.setNextAnswer(vbOK);
+        user::clickInto(form->TextPwd);
+        if (!typedBox.isEmpty())
+            user::retype(form->findChild<QWidget*>(typedBox), typed);
+        user::leaveTo(form->TextUserID);
+        user::pressCloseBox(form);
+        QCoreApplication::processEvents();
+
+        const QVariantMap stored = db::note(bank);
+        QCOMPARE(stored.value(QStringLiteral("Pwd")).toString(), pwd);
+        QCOMPARE(stored.value(QStringLiteral("Note")).toString(), note);
+        QCOMPARE(stored.value(QStringLiteral("UserID")).toString(), QStringLiteral("me"));
+        QMap<int, QVariantMap> copies;
+        const QMap<int, QVariantMap> all = db::rows();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            if (it->value(QStringLiteral("Description"))
+                    .toString()
+                    .startsWith(QStringLiteral("Bank (changed elsewhere ")))
+                copies.insert(it.key(), *it);
+        QCOMPARE(copies.size(), keptCopy ? 1 : 0);
+        QCOMPARE(answers.shown().size(), keptCopy ? 1 : 0);
+        if (keptCopy) {
+            const QVariantMap copy = copies.first();
+            QCOMPARE(copy.value(QStringLiteral("Pwd")).toString(), QStringLiteral("theirs"));
+            for (const char* column : {"Category", "Link", "UserID"})
+                QCOMPARE(copy.value(QLatin1String(column)), stored.value(QLatin1String(column)));
+            QVERIFY2(
+                answers.shown().first().text.contains(copy.value(QStringLiteral("Description")).toString()),
+                qPrintable(answers.shown().first().text));
+        }
+    }
+
     // The button beside the password box: a new password, shown, stored when the box is left.
     void newPasswordIsStoredWhenTheBoxIsLeft() {
         ProgramFolder folder;

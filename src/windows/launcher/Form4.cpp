@@ -2,6 +2,7 @@
 
 #include "app/Module1.h"
 #include "data/DbError.h"
+#include "data/FileOps.h"
 #include "platform/DoEvents.h"
 #include "platform/GlobalHotkey.h"
 #include "platform/Registry.h"
@@ -35,6 +36,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QStyle>
 
 namespace {
@@ -328,24 +330,23 @@ void Form4::pInitlFrm() {
         }
     } catch (const data::DbError&) {
     }
-    try {
-        const QVariant links = rs.Fields(QStringLiteral("Options4")).Value();
-        if (!links.toString().isEmpty()) {
-            if (links.toString() == QLatin1String("Yes")) {
-                CheckLinksSubCat->setChecked(true);
-            } else {
-                // Checking then unchecking stores "N0" for anything but "Yes".
-                CheckLinksSubCat->setChecked(true);
-                platform::doEvents();
-                CheckLinksSubCat->setChecked(false);
-            }
+    // The boxes show what is stored; showing them stores nothing, so that a file only looked at stays
+    // as it is (a synced copy would otherwise differ on every machine that opened it).
+    const auto showStored = [this](QCheckBox* box, const QString& column) {
+        bool yes = false;
+        try {
+            yes = rs.Fields(column).Value().toString() == QLatin1String("Yes");
+        } catch (const data::DbError&) {
         }
-    } catch (const data::DbError&) {
-    }
-    try {
-        if (rs.Fields(QStringLiteral("Options5")).Value().toString() == QLatin1String("Yes"))
-            CheckShortcutsSubCat->setChecked(true);
-    } catch (const data::DbError&) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(yes);
+    };
+    showStored(CheckLinksSubCat, QStringLiteral("Options4"));
+    showStored(CheckShortcutsSubCat, QStringLiteral("Options5"));
+    // A medium that cannot be written is found out here, once, by asking rather than by writing.
+    if (!Module1::ReadOnlyMode && !data::FileOps::writable(Module1::appFile(Module1::DatabaseFile))) {
+        Module1::ReadOnlyMode = true;
+        MsgBox(Module1::NonWritableDisk);
     }
 }
 

@@ -97,6 +97,20 @@ void Form1::PSaveAcctFlds(bool inFocusChange) {
     // The box that shows the error takes the focus away again; that must not save a second time.
     const QScopedValueRollback<bool> busy(saving_, true);
     boxesEdited_ = false;
+    // A box inside a focus change would let the input behind it run out of order: it comes next. So
+    // does a refill of the list, which would move the entries of a record change under way.
+    const auto tell = [this, inFocusChange](const QString& text, bool refill = false) {
+        const auto show = [this, text, refill] {
+            const QScopedValueRollback<bool> showing(saving_, true);
+            if (refill)
+                pPopulateDescripList();
+            MsgBox(text);
+        };
+        if (inFocusChange || refill)
+            QTimer::singleShot(0, this, handlers::guarded(show));
+        else
+            show();
+    };
     const auto box = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
     try {
         // A value the column cannot hold is reported, and the other three are still stored.
@@ -107,15 +121,14 @@ void Form1::PSaveAcctFlds(bool inFocusChange) {
             values.append({QStringLiteral("Note"), box(TextNotes->toPlainText())});
         records_->writeShown(values);
     } catch (const DbError& e) {
-        // A box inside a focus change would let the input behind it run out of order: it comes next.
-        if (inFocusChange)
-            QTimer::singleShot(0, this, handlers::guarded([this, text = e.description()] {
-                                   const QScopedValueRollback<bool> showing(saving_, true);
-                                   MsgBox(text);
-                               }));
-        else
-            MsgBox(e.description());
+        tell(e.description());
     }
+    // Said once for each record kept: the user's version was stored, the other writer's beside it.
+    for (const QString& kept : records_->takeKeptVersions())
+        tell(QStringLiteral("This record was changed elsewhere while it was shown here. Your version is "
+                            "kept, and the other version is kept as the record \"%1\".")
+                 .arg(kept),
+             true);
 }
 
 void Form1::pClearAcctFlds() {

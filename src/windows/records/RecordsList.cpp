@@ -5,8 +5,10 @@
 #include "data/DbError.h"
 #include "windows/records/Quoted.h"
 
+#include <QDateTime>
 #include <QScopedValueRollback>
 #include <optional>
+#include <utility>
 
 using data::DbError;
 using data::Recordset;
@@ -168,9 +170,25 @@ bool RecordsList::makeShownCurrent() {
 bool RecordsList::writeShown(const QList<QPair<QString, QVariant>>& values) {
     if (!makeShownCurrent())
         return false;
+    std::optional<DbError> failure = writeCurrent(values);
+    if (failure && failure->kind() == DbError::Kind::Conflict) {
+        // Both versions stay: the other writer's as a record of its own, the one given over it.
+        keepStoredVersion();
+        failure = writeCurrent(values);
+    }
+    if (failure)
+        throw *failure;
+    return true;
+}
+
+std::optional<DbError> RecordsList::writeCurrent(const QList<QPair<QString, QVariant>>& values) {
     std::optional<DbError> failure;
     for (const auto& [column, value] : values) {
         try {
+            const data::Field field = set_->Fields(column);
+            // An empty box stands for Null and for an empty text alike: neither replaces the other.
+            if (value.isNull() && field.Value().typeId() == QMetaType::QString && field.ActualSize() == 0)
+                continue;
             set_->Fields(column).setValue(value);
         } catch (const DbError& e) {
             if (!failure)
@@ -180,12 +198,43 @@ bool RecordsList::writeShown(const QList<QPair<QString, QVariant>>& values) {
     try {
         set_->Update();
     } catch (const DbError& e) {
-        if (!failure)
+        if (!failure || e.kind() == DbError::Kind::Conflict)
             failure = e;
     }
-    if (failure)
-        throw *failure;
-    return true;
+    return failure;
+}
+
+void RecordsList::keepStoredVersion() {
+    const int id = set_->Fields(IdColumn).Value().toInt();
+    set_->Resync();
+    QList<QPair<int, QVariant>> stored;
+    const QList<data::Column>& columns = set_->columns();
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].type != data::ColumnType::AutoNumber)
+            stored.append({i, set_->Fields(i).Value()});
+    const QString suffix =
+        QStringLiteral(" (changed elsewhere %1)")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    const data::Field description = set_->Fields(DescriptionColumn);
+    const QString marked =
+        description.Value().toString().left(description.DefinedSize() - suffix.size()) + suffix;
+    set_->AddNew();
+    try {
+        for (const auto& [column, value] : std::as_const(stored))
+            set_->Fields(column).setValue(value);
+        set_->Fields(DescriptionColumn).setValue(marked);
+        set_->Update();
+    } catch (const DbError&) {
+        set_->CancelUpdate();
+        moveTo(id);
+        throw;
+    }
+    keptVersions_.append(marked);
+    moveTo(id);
+}
+
+QStringList RecordsList::takeKeptVersions() {
+    return std::exchange(keptVersions_, {});
 }
 
 void RecordsList::moveTo(int id) {

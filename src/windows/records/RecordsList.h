@@ -1,6 +1,7 @@
 // records window: the records it walks through, their list entries and the record shown (no widgets)
 #pragma once
 
+#include "data/DbError.h"
 #include "data/Recordset.h"
 
 #include <QAbstractListModel>
@@ -9,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace data {
@@ -57,7 +59,12 @@ public:
     bool makeShownCurrent();
     // Writes columns of the record shown and updates it. A value a column cannot take is left out and
     // the rest are stored; the first failure is thrown afterwards. False when no record is shown.
+    // Where another writer changed one of those columns since the record was read, the values given
+    // still win, and the record as the file held it is kept as a new record, its description marked.
     bool writeShown(const QList<QPair<QString, QVariant>>& values);
+    // The descriptions of the records kept that way since the last call; they get their entries at the
+    // next refill().
+    QStringList takeKeptVersions();
 
     // Adds a record with its description and shows it; returns its ID. The list is filled again.
     // Under a filter the record also takes the values the filter asks for (the category or
@@ -94,6 +101,10 @@ private:
     // positions of the record shown may be stale by now).
     void reorder();
     void fillEntries();
+    // The values set on the current row and its update; the first failure is returned, not thrown.
+    std::optional<data::DbError> writeCurrent(const QList<QPair<QString, QVariant>>& values);
+    // The current row as the file holds it now, added as a new record; the current row stays current.
+    void keepStoredVersion();
     // Makes set (when given) rsAccounts and rows its entries, in one reset of the model.
     void takeEntries(std::unique_ptr<data::Recordset> set, std::vector<data::Recordset::Bookmark> rows,
                      std::vector<int> ids);
@@ -108,4 +119,5 @@ private:
     int generation_ = 0;
     std::function<void()> beforeMove_;
     bool inBeforeMove_ = false;
+    QStringList keptVersions_;
 };
