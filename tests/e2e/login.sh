@@ -92,10 +92,8 @@ for kind in $(cut -d' ' -f1 "$work/kinds" | uniq); do
     poll 30 no_records_window || fail "$kind: the records window stayed after the login"
 done
 
-# The same kinds from the launcher's Accounts flyout: every step of each arrives. The login sent by
-# Enter alone is left out here for now: from the flyout its key was lost in one full run out of four
-# (nothing sent, no message), which is being looked into; from the records window it runs above.
-for kind in $(cut -d' ' -f1 "$work/kinds" | uniq | grep -v -- '-sent-by-enter-only$'); do
+# The same kinds from the launcher's Accounts flyout: every step of each arrives.
+for kind in $(cut -d' ' -f1 "$work/kinds" | uniq); do
     before=$(wc -l <"$work/fields")
     point_at "$kind"
     flyout_go
@@ -108,8 +106,13 @@ point_at login-form-only-in-a-frame-of-another-origin
 records_go
 message_box() { xdotool search --onlyvisible --name '^PelmoraExp$' | head -n1; }
 poll 30 message_box || fail "no message for a page without a login"
-# Answered so the program goes on; the box may have been replaced by its own window meanwhile.
-answer_message() { xdotool key --window "$(message_box)" Return 2>/dev/null || xdotool key Return; }
+# Answered as a person does: the box has the focus, and Return is pressed and let go there. (A key sent
+# to the window itself is let go through that window, which is gone by then: the key stayed held down
+# in the X server and, repeating, answered the next box the moment it showed.)
+answer_message() {
+    xdotool windowfocus --sync "$(message_box)" 2>/dev/null || true
+    xdotool key Return
+}
 no_message_box() { [ -z "$(message_box)" ]; }
 answer_message
 poll 10 no_message_box || fail "the message stayed after its answer"
