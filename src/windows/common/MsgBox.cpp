@@ -164,7 +164,9 @@ int MsgBox(const QString& text, int buttons, int icon) {
     QElapsedTimer shownFor;
     shownFor.start();
     qCDebug(dialogLog) << "message box over" << (owner ? owner->objectName() : QStringLiteral("nothing"));
-    QTimer::singleShot(0, &box, [&box] { qCDebug(dialogLog) << "message box visible:" << box.isVisible(); });
+    if (dialogLog().isDebugEnabled())
+        QTimer::singleShot(0, &box,
+                           [&box] { qCDebug(dialogLog) << "message box visible:" << box.isVisible(); });
     box.exec();
     int result = backingOut(results);
     for (int r : results)

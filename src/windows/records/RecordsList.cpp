@@ -185,11 +185,11 @@ std::optional<DbError> RecordsList::writeCurrent(const QList<QPair<QString, QVar
     std::optional<DbError> failure;
     for (const auto& [column, value] : values) {
         try {
-            const data::Field field = set_->Fields(column);
+            data::Field field = set_->Fields(column);
             // An empty box stands for Null and for an empty text alike: neither replaces the other.
             if (value.isNull() && field.Value().typeId() == QMetaType::QString && field.ActualSize() == 0)
                 continue;
-            set_->Fields(column).setValue(value);
+            field.setValue(value);
         } catch (const DbError& e) {
             if (!failure)
                 failure = e;
