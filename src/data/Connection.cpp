@@ -4,6 +4,7 @@
 #include "data/SqliteDb.h"
 
 #include <QStringList>
+#include <QThread>
 
 namespace data {
 namespace {
@@ -31,6 +32,10 @@ qsizetype keyAt(const QString& text, qsizetype pos, QString* key) {
     }
     return -1;
 }
+
+// How long a file replaced by delete-then-rename may be missing before a write says it is gone.
+constexpr int MissingWaitMs = 2000;
+constexpr int MissingPollMs = 50;
 
 } // namespace
 
@@ -126,6 +131,8 @@ void Connection::Open(const QString& connectionString, const QString&, const QSt
     const ConnectionString cs = ConnectionString::parse(connectionString);
     auto shared = std::make_shared<Shared>();
     shared->db = std::make_unique<SqliteDb>(cs.dataSource, cs.password);
+    shared->path = cs.dataSource;
+    shared->key = cs.password;
     shared_ = std::move(shared);
     dataSource_ = cs.dataSource;
 }
@@ -138,6 +145,31 @@ void Connection::Close() {
     if (shared_)
         shared_->db.reset();
     shared_.reset();
+}
+
+void Connection::Shared::ensureCurrent() {
+    // Within a transaction the file is locked and the handle's work half done: it stays.
+    if (!db || db->inTransaction())
+        return;
+    SqliteDb::FileState state = db->fileState();
+    for (int waited = 0; state == SqliteDb::FileState::Missing && waited < MissingWaitMs;
+         waited += MissingPollMs) {
+        QThread::msleep(MissingPollMs);
+        state = db->fileState();
+    }
+    if (state == SqliteDb::FileState::Same)
+        return;
+    if (state == SqliteDb::FileState::Missing)
+        throw DbError(DbError::Kind::MissingFile, ErrorText::couldNotFindFile(path));
+    std::unique_ptr<SqliteDb> successor;
+    try {
+        successor = std::make_unique<SqliteDb>(path, key);
+    } catch (const DbError& e) {
+        if (e.kind() == DbError::Kind::WrongPassword)
+            throw DbError(DbError::Kind::Replaced, ErrorText::ReplacedWithOtherKey);
+        throw;
+    }
+    db = std::move(successor);
 }
 
 } // namespace data

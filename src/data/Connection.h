@@ -43,6 +43,13 @@ public:
     // Shared with the recordsets of this connection; empty while closed.
     struct Shared {
         std::unique_ptr<SqliteDb> db;
+        QString path;
+        QString key;
+        // Run before the file is read whole or written: a file put in place of the one open (sync
+        // engines replace by rename) is opened instead, so nothing is ever written into the replaced
+        // one. A file missing for a moment (deleted, then its successor renamed in) is waited for.
+        // Throws DbError: still missing, or a successor the key does not open (Kind::Replaced).
+        void ensureCurrent();
     };
     std::shared_ptr<Shared> shared() const { return shared_; }
 

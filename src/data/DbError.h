@@ -28,6 +28,11 @@ inline const QString RowNotFound = QStringLiteral(
     "Row cannot be located for updating. Some values may have been changed since it was last read.");
 inline const QString ChangedElsewhere =
     QStringLiteral("The record was changed by another writer since it was read: nothing was written.");
+inline const QString FileReplaced = QStringLiteral(
+    "The database file was replaced by another copy while it was open: nothing was written to the old one.");
+// A replacement that the key in use does not open (its password was changed on another machine).
+inline const QString ReplacedWithOtherKey = QStringLiteral(
+    "The database file was changed elsewhere, and its password with it. Enter the password it has now.");
 QString couldNotFindFile(const QString& path);
 QString unrecognizedFormat(const QString& path);
 // A file whose schema holds what the program never writes (what: "a view named 'Notes'").
@@ -50,6 +55,7 @@ public:
         Usage,
         Engine,
         Conflict, // a value to be written was changed in the file since it was read
+        Replaced, // the file was replaced by another (a sync, a copy) and the new one did not open
     };
 
     DbError(Kind kind, const QString& description);

@@ -122,6 +122,12 @@ SqliteDb& Recordset::db() const {
     return *conn_->db;
 }
 
+SqliteDb& Recordset::currentDb() const {
+    requireOpen();
+    conn_->ensureCurrent();
+    return *conn_->db;
+}
+
 void Recordset::requireOpen() const {
     (void)db();
 }
@@ -138,6 +144,7 @@ void Recordset::Open(const QString& source, const Connection& connection, int, i
     auto shared = connection.shared();
     if (!shared || !shared->db)
         throw DbError(DbError::Kind::Usage, ErrorText::ObjectClosed);
+    shared->ensureCurrent();
     SqliteDb& sql = *shared->db;
 
     QList<Column> columns;
@@ -913,9 +920,10 @@ void Recordset::commitPending() {
 }
 
 void Recordset::Update() {
-    SqliteDb& sql = db();
+    requireOpen();
     if (mode_ == EditMode::None)
         return;
+    SqliteDb& sql = currentDb();
     QStringList names;
     QList<int> changed;
     for (int i = 0; i < columns_.size(); ++i) {
@@ -1026,7 +1034,7 @@ QVariant Recordset::readStored(const Statement& st, int position, ColumnType typ
 }
 
 void Recordset::Resync() {
-    SqliteDb& sql = db();
+    SqliteDb& sql = currentDb();
     discardPending();
     const int row = currentRow();
     Statement st(sql, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(schema::quoted(table_)), false);
@@ -1038,7 +1046,7 @@ void Recordset::Resync() {
 }
 
 void Recordset::Delete(int affectRecords) {
-    SqliteDb& sql = db();
+    requireOpen();
     if (affectRecords != adAffectCurrent)
         throw DbError(DbError::Kind::Usage, ErrorText::OutOfRange);
     if (mode_ == EditMode::Add) {
@@ -1047,6 +1055,7 @@ void Recordset::Delete(int affectRecords) {
     }
     discardPending();
     const int row = currentRow();
+    SqliteDb& sql = currentDb();
     Statement st(sql, QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(schema::quoted(table_)), true);
     st.bind(1, rowids_[row]);
     st.step();

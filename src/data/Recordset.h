@@ -109,6 +109,8 @@ private:
     enum class EditMode { None, Edit, Add };
 
     SqliteDb& db() const;
+    // db() on the file now at the connection's path (see Connection::Shared::ensureCurrent).
+    SqliteDb& currentDb() const;
     void requireOpen() const;
     bool hasCurrentRow() const;
     int currentRow() const; // index into the cells; throws without a current row

@@ -163,6 +163,20 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
             throw DbError(DbError::Kind::Engine, ErrorText::Locked);
         throw failure;
     }
+    // The engine holds the file open from here on: this is the file it reads and writes.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        device_ = quint64(st.st_dev);
+        inode_ = quint64(st.st_ino);
+    }
+}
+
+SqliteDb::FileState SqliteDb::fileState() const {
+    struct stat st;
+    if (::stat(QFile::encodeName(path_).constData(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? FileState::Missing : FileState::Same;
+    return quint64(st.st_dev) == device_ && quint64(st.st_ino) == inode_ ? FileState::Same
+                                                                         : FileState::Replaced;
 }
 
 DbError SqliteDb::openFailure(int rc) const {
@@ -211,6 +225,10 @@ qint64 SqliteDb::lastInsertRowid() const {
 void SqliteDb::fail(int rc, bool writing) const {
     const int primary = rc & 0xff;
     const int extended = sqlite3_extended_errcode(db_);
+    // The engine's own finding that the file it writes was moved or deleted: a replacement, not a
+    // read-only medium.
+    if (extended == SQLITE_READONLY_DBMOVED)
+        throw DbError(DbError::Kind::Replaced, ErrorText::FileReplaced);
     if (primary == SQLITE_READONLY || (writing && primary == SQLITE_CANTOPEN) ||
         (writing && primary == SQLITE_IOERR && readOnly()))
         throw DbError(DbError::Kind::ReadOnly, ErrorText::ReadOnly);

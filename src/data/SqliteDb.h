@@ -39,6 +39,11 @@ public:
     sqlite3* handle() const { return db_; }
     const QString& path() const { return path_; }
 
+    // What became of the file this handle opened: still at its path, replaced there by another file
+    // (sync engines and copies replace by rename), or gone from its path. Asks the system; writes nothing.
+    enum class FileState { Same, Replaced, Missing };
+    FileState fileState() const;
+
     // Throws the DbError that stands for the engine's result code rc.
     [[noreturn]] void fail(int rc, bool writing) const;
 
@@ -48,6 +53,9 @@ private:
 
     QString path_;
     sqlite3* db_ = nullptr;
+    // The file opened, as the system names it: a file put in its place has another.
+    quint64 device_ = 0;
+    quint64 inode_ = 0;
 };
 
 class Statement {

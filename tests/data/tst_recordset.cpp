@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "data/Maintenance.h"
 #include "data/SqliteDb.h"
 
 #include <QFile>
@@ -6,6 +7,7 @@
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using data::Recordset;
@@ -517,6 +519,105 @@ private Q_SLOTS:
         after.Open(QStringLiteral("Select * from Notes"), second);
         after.setFilter(gamma);
         QCOMPARE(after.Fields(QStringLiteral("Pwd")).Value().toString(), ourValue);
+    }
+
+    // Sync engines put a new copy of the file in place by rename, sometimes after deleting the old one.
+    // A connection opened before never writes into the file that was replaced: the next write, or the
+    // next read of a whole table, goes to the file now at the path, under the same rules of conflict.
+    void aFileReplacedUnderAnOpenConnection_data() {
+        QTest::addColumn<QString>("successor"); // "same key", "other key", "none"
+        QTest::addColumn<QString>("theirColumn");
+        QTest::addColumn<int>("missingMs"); // how long the path stays empty before the rename
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("pwd"); // in the file at the path afterwards
+        QTest::addColumn<QString>("note");
+        const QString none;
+        QTest::newRow("another column changed in the copy") << "same key"
+                                                            << "Note" << 0 << none << "mine"
+                                                            << "theirs";
+        QTest::newRow("the same column changed in the copy")
+            << "same key"
+            << "Pwd" << 0 << data::ErrorText::ChangedElsewhere << "theirs" << none;
+        QTest::newRow("missing for a moment") << "same key"
+                                              << "Note" << 400 << none << "mine"
+                                              << "theirs";
+        QTest::newRow("a copy under another password")
+            << "other key"
+            << "Note" << 0 << data::ErrorText::ReplacedWithOtherKey << none << none;
+        QTest::newRow("gone") << "none" << none << -1 << "could not find" << none << none;
+    }
+    void aFileReplacedUnderAnOpenConnection() {
+        QFETCH(QString, successor);
+        QFETCH(QString, theirColumn);
+        QFETCH(int, missingMs);
+        QFETCH(QString, error);
+        QFETCH(QString, pwd);
+        QFETCH(QString, note);
+        const QString gamma = QStringLiteral("Description='gamma'");
+        const QString otherKey = QStringLiteral("another password");
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        rs.setFilter(gamma);
+        rs.Fields(QStringLiteral("Pwd")).setValue(QStringLiteral("old"));
+        rs.Update();
+
+        // The copy another machine made: this file with their change, under their key.
+        QTemporaryDir elsewhere;
+        const QString copy = elsewhere.filePath(data::Maintenance::DatabaseFile);
+        QVERIFY(QFile::copy(db->path, copy));
+        if (successor == QLatin1String("other key"))
+            data::Maintenance::rekeyInPlace(elsewhere.path(), db->password, otherKey, QVariant());
+        if (!theirColumn.isEmpty()) {
+            data::Connection theirs;
+            theirs.Open(
+                connectionStringFor(copy, successor == QLatin1String("other key") ? otherKey : db->password));
+            Recordset other;
+            other.Open(QStringLiteral("Select * from Notes"), theirs);
+            other.setFilter(gamma);
+            other.Fields(theirColumn).setValue(QStringLiteral("theirs"));
+            other.Update();
+        }
+        // The file the connection holds, kept under a second name to see that it is never written.
+        const QString replaced = db->dir.filePath(QStringLiteral("replaced.mdb"));
+        if (rs.State() == Recordset::adStateOpen)
+            QVERIFY(::link(QFile::encodeName(db->path).constData(),
+                           QFile::encodeName(replaced).constData()) == 0);
+        const QByteArray replacedBytes = fileHash(replaced);
+        std::thread renamer;
+        if (successor == QLatin1String("none") || missingMs > 0) {
+            QVERIFY(QFile::remove(db->path));
+            if (missingMs > 0)
+                renamer = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(missingMs));
+                    ::rename(QFile::encodeName(copy).constData(), QFile::encodeName(db->path).constData());
+                });
+        } else {
+            QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(db->path).constData()) ==
+                    0);
+        }
+
+        rs.Fields(QStringLiteral("Pwd")).setValue(QStringLiteral("mine"));
+        const QString got = errorOf([&] { rs.Update(); });
+        if (renamer.joinable())
+            renamer.join();
+        if (error == QLatin1String("could not find"))
+            error = data::ErrorText::couldNotFindFile(db->path);
+        QCOMPARE(got, error.isEmpty() ? QStringLiteral("<no error>") : error);
+        QCOMPARE(fileHash(replaced), replacedBytes);
+        if (successor != QLatin1String("same key"))
+            return;
+        data::Connection now;
+        now.Open(db->connectionString());
+        Recordset fresh;
+        fresh.Open(QStringLiteral("Select * from Notes"), now);
+        fresh.setFilter(gamma);
+        QCOMPARE(fresh.Fields(QStringLiteral("Pwd")).Value().toString(), pwd);
+        QCOMPARE(fresh.Fields(QStringLiteral("Note")).Value().toString(), note);
+        // A whole read on the old connection now reads the file at the path too.
+        Recordset again;
+        again.Open(QStringLiteral("Select * from Notes"), cn);
+        again.setFilter(gamma);
+        QCOMPARE(again.Fields(QStringLiteral("Note")).Value().toString(), note);
     }
 
     void nullEmptyAndActualSize_data() {
