@@ -1,8 +1,10 @@
 #include "app/Main.h"
 
 #include "app/Application.h"
+#include "app/DatabaseWatch.h"
 #include "app/DisplayPlatform.h"
 #include "app/Locker.h"
+#include "app/Module1.h"
 #include "data/KeyRing.h"
 #include "platform/RunningCopy.h"
 #include "windows/common/Forms.h"
@@ -46,6 +48,8 @@ int main(int argc, char* argv[]) {
     locker.setKeyWiper([] { data::KeyRing::current().forget(); });
     locker.readIdleSetting();
     locker.watchDesktop();
+    // Other writers of the file: sync engines, the same file open on another machine.
+    DatabaseWatch databaseWatch(Module1::appFile(Module1::DatabaseFile));
     Form2* login = forms::get<Form2>();
     login->showLauncherWithoutTray();
     if (askedWhileStarting)

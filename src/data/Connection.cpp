@@ -33,6 +33,11 @@ qsizetype keyAt(const QString& text, qsizetype pos, QString* key) {
     return -1;
 }
 
+int& mediumGeneration() {
+    static int generation = 0;
+    return generation;
+}
+
 // How long a file replaced by delete-then-rename may be missing before a write says it is gone.
 constexpr int MissingWaitMs = 2000;
 constexpr int MissingPollMs = 50;
@@ -133,6 +138,7 @@ void Connection::Open(const QString& connectionString, const QString&, const QSt
     shared->db = std::make_unique<SqliteDb>(cs.dataSource, cs.password);
     shared->path = cs.dataSource;
     shared->key = cs.password;
+    shared->generation = mediumGeneration();
     shared_ = std::move(shared);
     dataSource_ = cs.dataSource;
 }
@@ -157,7 +163,7 @@ void Connection::Shared::ensureCurrent() {
         QThread::msleep(MissingPollMs);
         state = db->fileState();
     }
-    if (state == SqliteDb::FileState::Same)
+    if (state == SqliteDb::FileState::Same && generation == mediumGeneration())
         return;
     if (state == SqliteDb::FileState::Missing)
         throw DbError(DbError::Kind::MissingFile, ErrorText::couldNotFindFile(path));
@@ -170,6 +176,11 @@ void Connection::Shared::ensureCurrent() {
         throw;
     }
     db = std::move(successor);
+    generation = mediumGeneration();
+}
+
+void Connection::mediumCameBack() {
+    ++mediumGeneration();
 }
 
 } // namespace data

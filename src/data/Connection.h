@@ -40,11 +40,17 @@ public:
 
     const QString& dataSource() const { return dataSource_; }
 
+    // The file's medium was gone and is back (a stick put in again, a network folder reconnected):
+    // a handle opened before holds a file the system no longer reads, so every connection opens the
+    // file again before its next read of a whole table or its next write.
+    static void mediumCameBack();
+
     // Shared with the recordsets of this connection; empty while closed.
     struct Shared {
         std::unique_ptr<SqliteDb> db;
         QString path;
         QString key;
+        int generation = 0; // of the medium, when it was opened (see mediumCameBack)
         // Run before the file is read whole or written: a file put in place of the one open (sync
         // engines replace by rename) is opened instead, so nothing is ever written into the replaced
         // one. A file missing for a moment (deleted, then its successor renamed in) is waited for.

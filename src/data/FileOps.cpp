@@ -1,6 +1,7 @@
 #include "data/FileOps.h"
 
 #include "data/DbError.h"
+#include "data/FileWrites.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,6 +106,7 @@ void FileOps::renameOver(const QString& from, const QString& to) {
     if (std::rename(native(from).constData(), native(to).constData()) != 0)
         writeFailed(QStringLiteral("Cannot rename to"), to, errno);
     sync(QFileInfo(to).absolutePath());
+    FileWrites::noted(to);
 }
 
 bool FileOps::writable(const QString& path) {

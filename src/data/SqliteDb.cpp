@@ -1,6 +1,7 @@
 #include "data/SqliteDb.h"
 
 #include "data/DbError.h"
+#include "data/FileWrites.h"
 #include "data/KeyRing.h"
 #include "data/SchemaCheck.h"
 
@@ -200,6 +201,8 @@ void SqliteDb::exec(const QString& sql, bool writing) {
     const int rc = sqlite3_exec(db_, utf8(sql).constData(), nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK)
         fail(rc, writing);
+    if (writing && !inTransaction())
+        FileWrites::noted(path_);
 }
 
 bool SqliteDb::readOnly() const {
@@ -313,8 +316,11 @@ bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW)
         return true;
-    if (rc == SQLITE_DONE)
+    if (rc == SQLITE_DONE) {
+        if (writing_ && !db_.inTransaction())
+            FileWrites::noted(db_.path());
         return false;
+    }
     db_.fail(rc, writing_);
 }
 

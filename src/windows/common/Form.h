@@ -54,6 +54,11 @@ public:
         QPointer<Form> form_;
     };
 
+    // Another writer changed the database file (a sync engine, a copy put in its place): the window
+    // shows what the file holds now and keeps what the user is typing. Windows that show no records
+    // have nothing to do.
+    virtual void reloadFromFile() {}
+
     // Shows the window modal to the whole program and returns once it is hidden or unloaded.
     // In test mode (see DialogAnswers) the queued modal action runs instead of a user.
     void showModal();

@@ -10,6 +10,7 @@
 #include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScreenPlacement.h"
+#include "windows/common/TypingPlace.h"
 #include "windows/formsfill/Form7Helpers.h"
 
 #include <QComboBox>
@@ -164,6 +165,26 @@ void Form7::prsFLoad() {
     pShowLbls();
     pShowFlds();
     (void)yieldEvents(this);
+}
+
+void Form7::reloadFromFile() {
+    if (!isVisible() || !sets.isOpen() || cnF.State() != data::Connection::adStateOpen)
+        return;
+    const QPointer<Form7> self(this);
+    const TypingPlace typing = TypingPlace::take();
+    saveShownEdits();
+    try {
+        sets.reopen(cnF);
+    } catch (const DbError& e) {
+        MsgBox(e.description());
+        return;
+    }
+    if (!stillOpen(self))
+        return;
+    pFillTitleList();
+    pShowLbls();
+    pShowFlds();
+    typing.restore();
 }
 
 void Form7::pFillTitleList() {

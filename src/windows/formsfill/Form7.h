@@ -141,6 +141,13 @@ public:
 protected:
     void Form_Load() override;
     void Form_QueryUnload(bool& cancel, UnloadMode mode) override;
+
+public:
+    // The file changed elsewhere: what was typed is stored first, then the sets are read anew; the set
+    // shown stays shown, the cursor where it was.
+    void reloadFromFile() override;
+
+protected:
     void Form_Unload(bool& cancel) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -38,6 +38,16 @@ void InfoSets::open(const data::Connection& cn, std::optional<int> linkedTo) {
         select(0);
 }
 
+void InfoSets::reopen(const data::Connection& cn) {
+    const int shown = shownId_;
+    open(cn, linkedTo_);
+    for (int entry = 0; entry < count() && shownId_ != shown; ++entry) {
+        rs_->setAbsolutePosition(entry + 1);
+        if (currentId() == shown)
+            select(entry);
+    }
+}
+
 void InfoSets::close() {
     rs_.reset();
     titles_.clear();

@@ -70,6 +70,9 @@ public:
 
     // Sorts the rows again, rebuilds the titles from them and keeps the set shown.
     void refill();
+    // Reads the sets anew from cn (the same ones: linked or all), keeping the set shown while the file
+    // still holds it, else showing the first. Throws DbError.
+    void reopen(const data::Connection& cn);
 
 private:
     int currentId() const;

@@ -330,11 +330,21 @@ void Form4::pInitlFrm() {
         }
     } catch (const data::DbError&) {
     }
+    showStoredSubCatOptions();
+    // A medium that cannot be written is found out here, once, by asking rather than by writing.
+    if (!Module1::ReadOnlyMode && !data::FileOps::writable(Module1::appFile(Module1::DatabaseFile))) {
+        Module1::ReadOnlyMode = true;
+        MsgBox(Module1::NonWritableDisk);
+    }
+}
+
+void Form4::showStoredSubCatOptions() {
     // The boxes show what is stored; showing them stores nothing, so that a file only looked at stays
     // as it is (a synced copy would otherwise differ on every machine that opened it).
     const auto showStored = [this](QCheckBox* box, const QString& column) {
         bool yes = false;
         try {
+            rs.MoveFirst();
             yes = rs.Fields(column).Value().toString() == QLatin1String("Yes");
         } catch (const data::DbError&) {
         }
@@ -343,11 +353,18 @@ void Form4::pInitlFrm() {
     };
     showStored(CheckLinksSubCat, QStringLiteral("Options4"));
     showStored(CheckShortcutsSubCat, QStringLiteral("Options5"));
-    // A medium that cannot be written is found out here, once, by asking rather than by writing.
-    if (!Module1::ReadOnlyMode && !data::FileOps::writable(Module1::appFile(Module1::DatabaseFile))) {
-        Module1::ReadOnlyMode = true;
-        MsgBox(Module1::NonWritableDisk);
+}
+
+void Form4::reloadFromFile() {
+    if (cn.State() != data::Connection::adStateOpen || rs.State() != data::Recordset::adStateOpen)
+        return;
+    try {
+        rs.Close();
+        rs.Open(QStringLiteral("Select * from Options"), cn);
+    } catch (const data::DbError&) {
+        return; // the next use reads it again
     }
+    showStoredSubCatOptions();
 }
 
 void Form4::saveSubCatOption(const QString& column, bool checked) {

@@ -75,10 +75,13 @@ public:
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    // The settings row read anew; the check boxes show it.
+    void reloadFromFile() override;
     void Form_Load() override;
     void Form_Unload(bool& cancel) override;
 
 private:
+    void showStoredSubCatOptions();
     void runItem(int index);
     void saveSubCatOption(const QString& column, bool checked);
 };

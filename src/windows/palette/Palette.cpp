@@ -238,6 +238,17 @@ void Palette::showPalette() {
     TextSearch->setFocus(Qt::ActiveWindowFocusReason);
 }
 
+void Palette::reloadFromFile() {
+    if (!isVisible() || cn_.State() != data::Connection::adStateOpen)
+        return;
+    try {
+        matcher_.setRecords(PaletteMatcher::read(cn_));
+    } catch (const data::DbError&) {
+        return; // the records as they were read stay listed
+    }
+    TextSearch_Change();
+}
+
 void Palette::placeOnPointerScreen() {
     QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)

@@ -40,6 +40,9 @@ public:
     const PaletteRecord* chosen() const;
     int shownCount() const;
 
+    // Shown while the file changed elsewhere: the records read anew, the search as typed.
+    void reloadFromFile() override;
+
     void go();
     void copyPassword();
     void copyUserId();

@@ -5,7 +5,9 @@
 #include "platform/DoEvents.h"
 #include "windows/common/Forms.h"
 #include "windows/common/MsgBox.h"
+#include "windows/common/TypingPlace.h"
 #include "windows/formsfill/Form7.h"
+#include "windows/launcher/FlyoutForm.h"
 #include "windows/records/Form1Helpers.h"
 #include "windows/records/RecordsList.h"
 
@@ -95,6 +97,44 @@ void Form1::Form_Activate() {
 }
 
 // ---- The records and their list
+
+void Form1::reloadFromFile() {
+    if (!records_->isOpen() || cnAccounts.State() != data::Connection::adStateOpen)
+        return;
+    const Hold hold(this);
+    if (!isVisible()) {
+        prsAccountsLoad(); // the flyout's items follow the list
+        if (hold.gone())
+            return;
+        for (const char* name : {"Form5", "Form6"}) {
+            if (auto* flyout = qobject_cast<FlyoutForm*>(forms::named(QLatin1String(name)));
+                flyout && flyout->isVisible())
+                flyout->placeFilled();
+        }
+        return;
+    }
+    const TypingPlace typing = TypingPlace::take();
+    PSaveAcctFlds();
+    if (hold.gone())
+        return;
+    const int id = shownId();
+    try {
+        records_->load(cnAccounts, recordsFilter());
+    } catch (const DbError& e) {
+        MsgBox(e.description());
+        return;
+    }
+    if (hold.gone())
+        return;
+    const int entry = records_->entryOf(id);
+    if (entry >= 0)
+        selectDescription(entry);
+    else
+        showFirstOrNone();
+    if (hold.gone())
+        return;
+    typing.restore();
+}
 
 QString Form1::recordsFilter() const {
     QString filter;

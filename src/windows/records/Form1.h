@@ -198,6 +198,11 @@ public:
     // Setting a list's selection or a box's value from code runs its Click, as a user's choice does.
     void selectDescription(int index);
     void setFilterCatValue(bool ticked);
+
+    // The file changed elsewhere: what was typed is stored first (against the values it was typed
+    // over), then the records are read anew and the record shown stays shown, the cursor where it was.
+    // Loaded hidden for a flyout, the flyout is filled anew.
+    void reloadFromFile() override;
     void setFilterSubCatValue(bool ticked);
 
 protected:
@@ -244,6 +249,8 @@ private:
     int lastSearchGeneration_ = -1;
     int lastMatch_ = -1;
     bool saving_ = false;
+    // A save found the file gone, and said so.
+    bool fileGoneSaid_ = false;
     // The note box shows only the start of the stored note: it is never stored back.
     bool noteCut_ = false;
     // Goes up with each Go on an account: a wait or fill of an older one gives way to it.

@@ -120,8 +120,14 @@ void Form1::PSaveAcctFlds(bool inFocusChange) {
         if (!noteCut_)
             values.append({QStringLiteral("Note"), box(TextNotes->toPlainText())});
         records_->writeShown(values);
+        fileGoneSaid_ = false;
     } catch (const DbError& e) {
-        tell(e.description());
+        // A file that is gone (a stick pulled out) is said once; the typing stays in its boxes, and
+        // the save after the file is back stores it.
+        const bool gone = e.kind() == DbError::Kind::MissingFile;
+        if (!gone || !fileGoneSaid_)
+            tell(e.description());
+        fileGoneSaid_ = gone;
     }
     // Said once for each record kept: the user's version was stored, the other writer's beside it.
     for (const QString& kept : records_->takeKeptVersions())

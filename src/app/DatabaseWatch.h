@@ -1,0 +1,56 @@
+// Watches the database file for writes by others (a sync engine, the same file open on another
+// machine, a copy put in its place) and brings the program in step: the windows show the new
+// contents, and a file the key in use does not open locks the program and asks for its password.
+#pragma once
+
+#include <QFileSystemWatcher>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+class DatabaseWatch : public QObject {
+    Q_OBJECT
+
+public:
+    // Watches path (and its folder: sync engines replace a file by renaming another over it). Our own
+    // writes are told apart through data::FileWrites; one watch at a time.
+    explicit DatabaseWatch(const QString& path, QObject* parent = nullptr);
+    ~DatabaseWatch() override;
+
+    // What the system says about the file: a write or a replacement changes it.
+    struct Stamp {
+        bool exists = false;
+        quint64 device = 0;
+        quint64 inode = 0;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp stampOf(const QString& path);
+
+Q_SIGNALS:
+    // After the windows were brought in step with a file changed elsewhere.
+    void reloaded(bool replaced);
+    // The file has been missing from its folder for a while (a stick pulled out, a network folder
+    // gone), and when it is back.
+    void gone();
+    void back();
+
+private:
+    void changeSeen();
+    void look();
+    // The file at the path opens with the key in use, or with the built-in one (the password removed
+    // elsewhere: the key follows). False when it needs a password; throws DbError while it cannot be
+    // read yet (a copy still being written).
+    bool opensWithAKeyWeHave();
+    void lockForItsPassword();
+    void rewatch();
+
+    QString path_;
+    QFileSystemWatcher watcher_;
+    QTimer settle_;
+    Stamp known_;
+    int unreadableLooks_ = 0;
+    qint64 missingSinceMs_ = -1;
+    bool goneSaid_ = false;
+};
