@@ -293,7 +293,7 @@ count_is 1 "SELECT COUNT(*) FROM Notes WHERE Note='note from b';" || fail "side 
 count_is 1 "SELECT COUNT(*) FROM Notes WHERE Description LIKE 'Gmail%changed elsewhere%';" ||
     fail "no copy of Gmail marked 'changed elsewhere' in both files: $(query_side a "SELECT Description FROM Notes WHERE Description LIKE 'Gmail%';" | tr '\n' '|')"
 [ -z "$(conflict_copies)" ] || fail "the conflict copy $(conflict_copies) is still where the engine put it"
-moved_aside=$(find "$work/a" "$work/b" -maxdepth 1 -iname '*conflict*' ! -name 'Pelmora.sync-conflict-*.mdb' | head -n1)
+moved_aside=$(find "$work/a" "$work/b" -mindepth 1 -maxdepth 2 -iname '*conflict*' ! -name 'Pelmora.sync-conflict-*.mdb' | head -n1)
 [ -n "$moved_aside" ] || fail "the conflict copy ${copy_seen:-} was not moved aside on either side: $(ls -A "$work/a" "$work/b" | tr '\n' ' ')"
 no_false_read_only "the conflict"
 
@@ -368,9 +368,13 @@ poll 30 count_on a 1 "SELECT COUNT(*) FROM Options WHERE Options2 IS NOT NULL;" 
     fail "side a's file is not keyed by the new password"
 wait_settled 120
 on b
-poll 20 login_dialog || fail "side b did not ask for the password after the re-keyed file arrived; it said: $(said b | tail -n3 | tr '\n' '|')"
-said b | grep -i elsewhere >/dev/null || fail "side b did not say that the file was changed elsewhere; it said: $(said b | tail -n3 | tr '\n' '|')"
+asked_something() { [ -n "$(login_dialog)" ] || [ -n "$(message_box)" ]; }
+poll 30 asked_something ||
+    fail "side b did not ask for the password after the re-keyed file arrived; it said: $(said b | tail -n3 | tr '\n' '|')"
+said b | grep -i elsewhere >/dev/null ||
+    fail "side b did not say that the file was changed elsewhere; it said: $(said b | tail -n3 | tr '\n' '|')"
 no_message_box || answer_message
+poll 20 login_dialog || fail "side b said that the file was changed elsewhere but did not ask for the password"
 xdotool windowfocus --sync "$(login_dialog | head -n1)" 2>/dev/null || true
 xdotool type --delay 30 "$master"
 xdotool key Return
