@@ -33,6 +33,8 @@ trap finish EXIT
 fail() {
     echo "FAIL: $* ($(date +%T.%N | cut -c1-12))"
     local log id
+    # A script may say more about its own state first.
+    ! declare -F fail_details >/dev/null || fail_details
     # What the program showed then.
     for id in $(xdotool search --onlyvisible --class PelmoraExp 2>/dev/null); do
         echo "window $id \"$(xdotool getwindowname "$id" 2>/dev/null)\" $(xdotool getwindowgeometry "$id" 2>/dev/null | tr '\n' ' ')"

@@ -174,6 +174,20 @@ answer_message_saying() {
     poll 10 no_message_box || fail "side $side: the message stayed after its answer"
 }
 
+# What each side showed and was told, and the state of both folders, when a check fails.
+fail_details() {
+    local s id
+    for s in a b; do
+        for id in $(DISPLAY=${side_display[$s]} xdotool search --onlyvisible --class PelmoraExp 2>/dev/null); do
+            echo "side $s: window \"$(DISPLAY=${side_display[$s]} xdotool getwindowname "$id" 2>/dev/null)\""
+        done
+        echo "side $s was told: $(said "$s" | tr '\n' '|')"
+        echo "side $s holds: $(ls -A --full-time "$work/$s" 2>&1 | grep -v -e PelmoraExp -e '^total' | awk '{print $7, $6, $5, $9}' | tr '\n' '|')"
+        [ -z "${side_app[$s]:-}" ] ||
+            echo "side $s's program has open: $(ls -l "/proc/${side_app[$s]}/fd" 2>/dev/null | grep -o "$work/.*" | sort -u | tr '\n' '|')"
+    done
+    [ -z "${sync_pid[a]:-}" ] || echo "the engines: $(sync_check 2>&1)"
+}
 started=$SECONDS
 step() { echo "== $* ($((SECONDS - started)) s)"; }
 
