@@ -106,9 +106,11 @@ sets_window() { xdotool search --onlyvisible --name '^Forms Fill & Info$' 2>/dev
 message_box() { xdotool search --onlyvisible --name '^PelmoraExp$' 2>/dev/null | head -n1; }
 no_message_box() { [ -z "$(message_box)" ]; }
 input_dialog() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
+# The password dialog, under either of its captions; false when there is none.
 login_dialog() {
-    xdotool search --onlyvisible --name '^Login$' 2>/dev/null | head -n1
-    xdotool search --onlyvisible --name '^Change Pwd$' 2>/dev/null | head -n1
+    local id
+    id=$(xdotool search --onlyvisible --name '^(Login|Change Pwd)$' 2>/dev/null | head -n1)
+    [ -n "$id" ] && echo "$id"
 }
 # Clicks at a point given in twips from the top left of a window's inside, pressed and let go as a hand
 # does.
@@ -374,7 +376,7 @@ on a
 show_launcher
 click_launcher_item 2120
 poll 20 login_dialog || fail "side a: Change Password showed no dialog"
-xdotool windowfocus --sync "$(login_dialog | head -n1)" 2>/dev/null || true
+xdotool windowfocus --sync "$(login_dialog)" 2>/dev/null || true
 xdotool type --delay 30 "$master"
 xdotool key Return
 keyed=yes
@@ -389,7 +391,7 @@ said b | grep -i elsewhere >/dev/null ||
     fail "side b did not say that the file was changed elsewhere; it said: $(said b | tail -n3 | tr '\n' '|')"
 no_message_box || answer_message
 poll 20 login_dialog || fail "side b said that the file was changed elsewhere but did not ask for the password"
-xdotool windowfocus --sync "$(login_dialog | head -n1)" 2>/dev/null || true
+xdotool windowfocus --sync "$(login_dialog)" 2>/dev/null || true
 xdotool type --delay 30 "$master"
 xdotool key Return
 poll 20 launcher_shown || fail "side b: the password did not bring up the launcher"
@@ -401,8 +403,12 @@ no_false_read_only "the master password"
 # ---- At the end both files hold the same records, and every edit is there.
 step "the end"
 wait_settled
-dump='SELECT Description || char(9) || IFNULL(UserID, '"''"') || char(9) || IFNULL(Note, '"''"') FROM Notes ORDER BY Description, ID;'
+# quote() shows a null apart from an empty text (and is among the functions the program's reader allows).
+dump="SELECT quote(Description) || ' ' || quote(Category) || ' ' || quote(UserID) || ' ' || quote(Pwd) || ' ' ||
+  quote(Note) FROM Notes ORDER BY Description, ID;"
+sets="SELECT quote(pTitle) || ' ' || quote(Field1) || ' ' || quote(Field2) FROM FrmFill ORDER BY pTitle, ID;"
 [ "$(query_side a "$dump")" = "$(query_side b "$dump")" ] || fail "the two files hold different records"
+[ "$(query_side a "$sets")" = "$(query_side b "$sets")" ] || fail "the two files hold different Forms Fill sets"
 for check in "Description='Gmail' AND UserID='user from a, again'" "Description='Yahoo Mail' AND UserID='user from b'" \
     "Note='note from a'" "Note='note from b'" "Description='Added on a'" "Description='Added on b'"; do
     count_is 1 "SELECT COUNT(*) FROM Notes WHERE $check;" || fail "an edit is missing at the end: $check"
