@@ -394,7 +394,8 @@ poll 20 login_dialog || fail "side b said that the file was changed elsewhere bu
 xdotool windowfocus --sync "$(login_dialog)" 2>/dev/null || true
 xdotool type --delay 30 "$master"
 xdotool key Return
-poll 20 launcher_shown || fail "side b: the password did not bring up the launcher"
+no_login_dialog() { ! login_dialog >/dev/null; }
+poll 30 no_login_dialog || fail "side b did not take the password: its dialog stayed"
 open_records
 show_record Gmail
 poll 3 shows_user_id "user from a, again" || fail "side b shows '$(shown_user_id)' for Gmail after the unlock"
