@@ -184,7 +184,7 @@ def digest(path):
         with open(path + "/Pelmora.mdb", "rb") as f:
             return hashlib.sha256(f.read()).hexdigest()
     except OSError as e:
-        return str(e)
+        return "(" + e.strerror.lower() + ")"
 
 missing = []
 for side, (gui, _, _) in sides.items():
@@ -201,7 +201,7 @@ for side, (gui, _, _) in sides.items():
         missing.append("side %s sees the other %.0f%% complete" % (side, completion["completion"]))
 hashes = {side: digest(d) for side, (_, _, d) in sides.items()}
 if hashes["a"] != hashes["b"]:
-    missing.append("Pelmora.mdb a %s, b %s" % (hashes["a"][:12], hashes["b"][:12]))
+    missing.append("Pelmora.mdb a %s, b %s" % (hashes["a"][:24], hashes["b"][:24]))
 print("; ".join(missing))
 sys.exit(1 if missing else 0)
 EOF
