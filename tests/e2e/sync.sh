@@ -103,7 +103,17 @@ no_false_read_only() {
 # ---- The windows of the side acted on.
 records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' 2>/dev/null | head -n1; }
 sets_window() { xdotool search --onlyvisible --name '^Forms Fill & Info$' 2>/dev/null | head -n1; }
-message_box() { xdotool search --onlyvisible --name '^PelmoraExp$' 2>/dev/null | head -n1; }
+# A message box: a window with the program's title that is not its tray icon.
+message_box() {
+    local id
+    for id in $(xdotool search --onlyvisible --name '^PelmoraExp$' 2>/dev/null); do
+        WIDTH=0 HEIGHT=0
+        eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null)"
+        [ "${WIDTH:-0}" -le 32 ] && [ "${HEIGHT:-0}" -le 32 ] && continue
+        echo "$id"
+        return
+    done
+}
 no_message_box() { [ -z "$(message_box)" ]; }
 input_dialog() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1; }
 # The password dialog, under either of its captions; false when there is none.
