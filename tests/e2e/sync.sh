@@ -200,6 +200,15 @@ fail_details() {
     done
     [ -z "${sync_pid[a]:-}" ] || echo "the engines: $(sync_check 2>&1)"
 }
+# Answers any message box of either side with Return; true once the folders are in step.
+settle_answering() {
+    local s
+    for s in a b; do
+        on "$s"
+        if [ -n "$(message_box)" ]; then answer_message; fi
+    done
+    sync_in_step
+}
 started=$SECONDS
 step() { echo "== $* ($((SECONDS - started)) s)"; }
 
@@ -277,6 +286,8 @@ no_false_read_only "the records windows following the other side"
 # there is a conflict copy, and the program asks one question; Yes keeps both versions on both sides,
 # and the copy is moved aside, not deleted.
 step "the same record edited on both sides at once"
+told_before_a=$(said a | wc -l)
+told_before_b=$(said b | wc -l)
 sync_pause
 on a
 show_record Gmail
@@ -290,37 +301,47 @@ sync_rescan
 sync_resume
 conflict_copies() { find "$work/a" "$work/b" -maxdepth 1 -name 'Pelmora.sync-conflict-*.mdb' | head -n1; }
 # The engine makes the copy on one side and carries it to the other; a program may take it first.
-asked_side=
-someone_asked() {
+someone_asks() {
     local s
     for s in a b; do
         on "$s"
-        [ -n "$(message_box)" ] && asked_side=$s && return 0
+        [ -z "$(message_box)" ] || return 0
     done
     return 1
 }
-poll 90 someone_asked ||
-    fail "no side asked about the conflict copy; copies: $(ls "$work/a" "$work/b" | grep -i conflict | tr '\n' ' ')"
+poll 90 someone_asks ||
+    fail "no side asked about the conflict copy; copies: $(find "$work/a" "$work/b" -maxdepth 1 -iname '*conflict*' | tr '\n' ' ')"
 copy_seen=$(conflict_copies)
-on "$asked_side"
-answer_message_saying "" 1 || fail "the question on side $asked_side went away"
-# One question for one copy: the other side may ask too, for the same copy, but only once.
-on "$(other_side "$asked_side")"
-if poll 15 message_box; then
-    answer_message_saying "" 1 || true
-fi
+copy_sum=
+[ -z "$copy_seen" ] || copy_sum=$(sha256sum <"$copy_seen" | cut -d' ' -f1)
+# Every question is answered with Return (Yes) until the folders settle: the other side may ask too.
+poll 120 settle_answering || fail "the folders did not settle after the conflict: $(sync_check)"
+wait_settled
+# One question a side at most, and the answer given was Yes.
 for s in a b; do
-    on "$s"
-    [ "$(said "$s" | grep -c -i conflict || true)" -le 1 ] || fail "side $s asked about the conflict more than once"
+    before=told_before_$s
+    told=$(said "$s" | tail -n +$((${!before} + 1)))
+    [ "$(printf '%s' "$told" | grep -c .)" -le 1 ] || fail "side $s asked more than one question: $(printf '%s' "$told" | tr '\n' '|')"
 done
-wait_settled 120
+grep -h 'message box answered' "$work"/program-?.log | grep 'answered 6 ' >/dev/null ||
+    fail "the question about the conflict copy was not answered Yes by Return: $(grep -h 'message box answered' "$work"/program-?.log | tail -n2 | tr '\n' '|')"
 count_is 1 "SELECT COUNT(*) FROM Notes WHERE Note='note from a';" || fail "side a's note for Gmail is not in both files"
 count_is 1 "SELECT COUNT(*) FROM Notes WHERE Note='note from b';" || fail "side b's note for Gmail is not in both files"
 count_is 1 "SELECT COUNT(*) FROM Notes WHERE Description LIKE 'Gmail%changed elsewhere%';" ||
     fail "no copy of Gmail marked 'changed elsewhere' in both files: $(query_side a "SELECT Description FROM Notes WHERE Description LIKE 'Gmail%';" | tr '\n' '|')"
 [ -z "$(conflict_copies)" ] || fail "the conflict copy $(conflict_copies) is still where the engine put it"
-moved_aside=$(find "$work/a" "$work/b" -mindepth 1 -maxdepth 2 -iname '*conflict*' ! -name 'Pelmora.sync-conflict-*.mdb' | head -n1)
-[ -n "$moved_aside" ] || fail "the conflict copy ${copy_seen:-} was not moved aside on either side: $(ls -A "$work/a" "$work/b" | tr '\n' ' ')"
+# Moved aside, not deleted: a file named so that it says what it is, with the copy's bytes.
+moved_aside=
+while IFS= read -r f; do
+    [ -n "$copy_sum" ] && [ "$(sha256sum <"$f" | cut -d' ' -f1)" != "$copy_sum" ] && continue
+    moved_aside=$f
+done < <(find "$work/a" "$work/b" -mindepth 1 -maxdepth 2 -type f -iname '*conflict*' ! -name 'Pelmora.sync-conflict-*.mdb')
+[ -n "$moved_aside" ] ||
+    fail "the conflict copy ${copy_seen:-} was not kept aside on either side: $(find "$work/a" "$work/b" -mindepth 1 -maxdepth 2 ! -path '*/.stfolder*' | tr '\n' ' ')"
+for s in a b; do
+    on "$s"
+    no_message_box || fail "side $s still asks '$(said "$s" | tail -n1)' after the folders settled"
+done
 no_false_read_only "the conflict"
 
 # ---- 5. A deletion and a Forms Fill set on side a and a new record on each side, while the engines do
@@ -362,15 +383,7 @@ poll 10 count_on b 1 "SELECT COUNT(*) FROM Notes WHERE Description='Added on b';
 sync_rescan
 sync_resume
 # The concurrent changes make another conflict copy; whichever side asks is answered Yes.
-answer_any() {
-    local s
-    for s in a b; do
-        on "$s"
-        if [ -n "$(message_box)" ]; then answer_message; fi
-    done
-    sync_in_step
-}
-poll 120 answer_any || fail "the folders did not settle after the deletion and the new records: $(sync_check)"
+poll 120 settle_answering || fail "the folders did not settle after the deletion and the new records: $(sync_check)"
 wait_settled
 count_is 0 "SELECT COUNT(*) FROM Notes WHERE Description='Calculator';" || fail "the deleted Calculator is back"
 count_is 1 "SELECT COUNT(*) FROM Notes WHERE Description='Added on a';" || fail "side a's new record is not in both files"
