@@ -32,8 +32,10 @@ end_run() {
         done
     done
     sync_stop
-    # E2E_KEEP=<folder> keeps the logs of the engines and the programs too.
-    [ -z "${E2E_KEEP:-}" ] || cp "$work"/syncthing-?.log "$work"/syncthing-?/config.xml "$E2E_KEEP"/ 2>/dev/null
+    # E2E_KEEP=<folder> keeps the engines' configurations beside the logs.
+    if [ -n "${E2E_KEEP:-}" ]; then
+        for side in a b; do cp "$work/syncthing-$side/config.xml" "$E2E_KEEP/syncthing-$side.xml" 2>/dev/null; done
+    fi
     finish
 }
 trap end_run EXIT
@@ -178,14 +180,6 @@ shown_user_id() {
     xclip -o -selection clipboard 2>/dev/null
 }
 shows_user_id() { [ "$(shown_user_id)" = "$1" ]; }
-# A message box of the side acted on whose text holds the words, answered with Return.
-answer_message_saying() {
-    poll "$2" message_box || return 1
-    said "$side" | tail -n1 | grep -i -- "$1" >/dev/null || fail "side $side asked '$(said "$side" | tail -n1)', not about '$1'"
-    answer_message
-    poll 10 no_message_box || fail "side $side: the message stayed after its answer"
-}
-
 # What each side showed and was told, and the state of both folders, when a check fails.
 fail_details() {
     local s id
