@@ -12,9 +12,11 @@ run_pkgs=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins lib
 # The locking tests run on a private D-Bus bus (dbus-run-session) and send signals with dbus-send.
 # Accessible names are read as a screen reader reads them: the accessibility bus (at-spi2-core's
 # at-spi-bus-launcher and registry) and its Python client (python3-pyatspi). One-time codes are
-# checked against oathtool.
+# checked against oathtool. Two program folders are kept in step by a real sync engine, a pair of
+# Syncthing instances on 127.0.0.1 driven through their REST API (curl).
 test_pkgs=(sqlcipher xvfb xdotool trayer util-linux desktop-file-utils libglib2.0-bin procps xclip
-  appstream dpkg-dev file dbus-daemon dbus-bin at-spi2-core python3 python3-pyatspi oathtool)
+  appstream dpkg-dev file dbus-daemon dbus-bin at-spi2-core python3 python3-pyatspi oathtool syncthing
+  curl)
 # make package: dpkg-shlibdeps (dpkg-dev) finds the packages the program's libraries come from.
 package_pkgs=(dpkg-dev file)
 bench_pkgs=(libbenchmark-dev sqlcipher)

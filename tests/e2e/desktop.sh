@@ -20,7 +20,7 @@ tray=
 app=
 finish() {
     set +e
-    for pid in $app $tray $xvfb; do
+    for pid in $app $tray $xvfb ${display_pid:-}; do
         kill "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
@@ -33,6 +33,8 @@ trap finish EXIT
 fail() {
     echo "FAIL: $* ($(date +%T.%N | cut -c1-12))"
     local log id
+    # A script may say more about its own state first.
+    ! declare -F fail_details >/dev/null || fail_details
     # What the program showed then.
     for id in $(xdotool search --onlyvisible --class PelmoraExp 2>/dev/null); do
         echo "window $id \"$(xdotool getwindowname "$id" 2>/dev/null)\" $(xdotool getwindowgeometry "$id" 2>/dev/null | tr '\n' ' ')"
@@ -62,25 +64,34 @@ poll() {
 # run may still be going away: each run takes a display number at random among many that nothing
 # holds, starts take turns under a lock (flock, from util-linux), and a start counts only when its own
 # server is up and answers.
-display_answers() { DISPLAY=":$1" xdotool getdisplaygeometry >/dev/null 2>&1 && kill -0 "$xvfb" 2>/dev/null; }
-exec 9>"${TMPDIR:-/tmp}/pelmora-e2e-xvfb.lock"
-flock 9
-for attempt in 1 2 3 4 5 6 7 8 9 10; do
-    number=$((100 + RANDOM % 800))
-    [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ] || continue
-    Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    if poll 10 display_answers "$number"; then
-        echo "$number" >"$work/display"
-        break
-    fi
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=
-done
-flock -u 9
-exec 9>&-
-[ -n "$xvfb" ] && [ -s "$work/display" ] || fail "Xvfb did not start"
+display_answers() { DISPLAY=":$1" xdotool getdisplaygeometry >/dev/null 2>&1 && kill -0 "$2" 2>/dev/null; }
+# Starts an X server on such a display, logging into the file named: its number into `display_number`
+# and its process into `display_pid`; false when none started.
+start_xvfb() {
+    local attempt number
+    display_number=
+    display_pid=
+    exec 9>"${TMPDIR:-/tmp}/pelmora-e2e-xvfb.lock"
+    flock 9
+    for attempt in 1 2 3 4 5 6 7 8 9 10; do
+        number=$((100 + RANDOM % 800))
+        [ ! -e "/tmp/.X$number-lock" ] && [ ! -e "/tmp/.X11-unix/X$number" ] || continue
+        Xvfb ":$number" -screen 0 1024x768x24 -nolisten tcp >"$1" 2>&1 &
+        display_pid=$!
+        if poll 10 display_answers "$number" "$display_pid"; then
+            display_number=$number
+            break
+        fi
+        kill "$display_pid" 2>/dev/null || true
+        wait "$display_pid" 2>/dev/null || true
+        display_pid=
+    done
+    flock -u 9
+    exec 9>&-
+    [ -n "$display_number" ]
+}
+start_xvfb "$work/xvfb.log" && xvfb=$display_pid || fail "Xvfb did not start"
+echo "$display_number" >"$work/display"
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
 export PELMORA_DB_PASSWORD=e2e-key

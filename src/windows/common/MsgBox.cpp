@@ -163,7 +163,9 @@ int MsgBox(const QString& text, int buttons, int icon) {
     DialogAnswers::take(shown);
     QElapsedTimer shownFor;
     shownFor.start();
-    qCDebug(dialogLog) << "message box over" << (owner ? owner->objectName() : QStringLiteral("nothing"));
+    // The text too: end-to-end runs read from the log what the user was told.
+    qCDebug(dialogLog) << "message box over" << (owner ? owner->objectName() : QStringLiteral("nothing"))
+                       << "saying" << text;
     if (dialogLog().isDebugEnabled())
         QTimer::singleShot(0, &box,
                            [&box] { qCDebug(dialogLog) << "message box visible:" << box.isVisible(); });
