@@ -92,7 +92,7 @@ count_on() { [ "$(query_side "$1" "$3")" = "$2" ]; }
 record_on() { query_side "$1" "SELECT Description, UserID, Note FROM Notes WHERE Description='$2';" 2>&1 | tr '\n' ' '; }
 
 # ---- What the user was told, from the programs' logs.
-said() { grep -h 'message box over' "$work/program-$1.log" 2>/dev/null | sed 's/.*saying //'; }
+said() { { grep -h 'message box over' "$work/program-$1.log" 2>/dev/null || true; } | sed 's/.*saying //'; }
 # A writable file is never called read-only, and no write is refused as if it were.
 no_false_read_only() {
     local s found
