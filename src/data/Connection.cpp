@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/SqliteDb.h"
+#include "data/Tracking.h"
 
 #include <QStringList>
 
@@ -126,6 +127,9 @@ void Connection::Open(const QString& connectionString, const QString&, const QSt
     const ConnectionString cs = ConnectionString::parse(connectionString);
     auto shared = std::make_shared<Shared>();
     shared->db = std::make_unique<SqliteDb>(cs.dataSource, cs.password);
+    // Every window writes through a connection of its own: each keeps the record identities, change
+    // times and deletions up to date for merging copies of the file.
+    Tracking::install(*shared->db);
     shared_ = std::move(shared);
     dataSource_ = cs.dataSource;
 }

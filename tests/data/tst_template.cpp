@@ -102,7 +102,8 @@ private Q_SLOTS:
         QCOMPARE(found, (QStringList{"Categories.Categories.Category", "FrmFill.FrmFill.ALRecID",
                                      "FrmFill.FrmFill.pTitle", "FrmFillFldsLbls.FrmFillFldsLbls.Description",
                                      "Notes.Notes.Description", "Notes.Notes.ID1", "Notes.Notes.UserID",
-                                     "Reminders.Reminders.Description"}));
+                                     "Reminders.Reminders.Description", "SyncDeleted.SyncDeleted.Uid",
+                                     "SyncRows.SyncRows.Record", "SyncRows.SyncRows.Uid"}));
     }
 
     void optionsRows() {
@@ -211,8 +212,9 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(16).startsWith("SQLite format 3"));
         const auto opened = data::DBEngine::OpenDatabase(plain);
-        QCOMPARE(opened->TableDefs(), (QStringList{"Categories", "Documents", "FrmFill", "FrmFillFldsLbls",
-                                                   "Notes", "Options", "Reminders", "SubCategory"}));
+        QCOMPARE(opened->TableDefs(),
+                 (QStringList{"Categories", "Documents", "FrmFill", "FrmFillFldsLbls", "Notes", "Options",
+                              "Reminders", "SubCategory", "SyncDeleted", "SyncRows"}));
     }
 };
 
