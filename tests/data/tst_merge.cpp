@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "Version.h"
 #include "data/DBEngine.h"
 #include "data/Maintenance.h"
 #include "data/Merge.h"

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "Version.h"
 #include "data/DBEngine.h"
 
 #include <QFile>
@@ -112,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(rs.RecordCount(), 25);
         rs.setAbsolutePosition(1);
         QCOMPARE(rs.Fields(QStringLiteral("ID")).Value().toInt(), 1);
-        QCOMPARE(rs.Fields(QStringLiteral("Options1")).Value().toString(), QStringLiteral("2010.0"));
+        QCOMPARE(rs.Fields(QStringLiteral("Options1")).Value().toString(), pelmora::version::text());
         QVERIFY(rs.Fields(QStringLiteral("Options2")).Value().isNull());
         QCOMPARE(rs.Fields(QStringLiteral("Options4")).Value().toString(), QStringLiteral("Yes"));
         QCOMPARE(rs.Fields(QStringLiteral("Options5")).Value().toString(), QStringLiteral("Yes"));
