@@ -7,7 +7,9 @@
 #include "data/SqliteDb.h"
 #include "data/Tracking.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <cstdio>
 
 namespace data {
 namespace {
@@ -118,6 +120,8 @@ private:
             exec(QStringLiteral("CREATE UNIQUE INDEX temp.%1_uid ON %1 (t, uid)").arg(gone));
         }
         exec(QStringLiteral(
+            "CREATE TEMP TABLE merge_same (t TEXT, id INTEGER, PRIMARY KEY (t, id)) WITHOUT ROWID"));
+        exec(QStringLiteral(
             "CREATE TEMP TABLE merge_pairs (uid TEXT, aid INTEGER, bid INTEGER, ord INTEGER, "
             "av TEXT, bv TEXT, ac INTEGER, bc INTEGER, same INTEGER, bwins INTEGER, copyUid TEXT)"));
         exec(
@@ -156,22 +160,50 @@ private:
     }
 
     // Every record's identity, change time and version on both sides; a record without them yet gets
-    // the identity its values give it, in the working tables only.
+    // the identity its values give it, in the working tables only. Most records of two copies of a
+    // file are the same untouched row in both: those are set aside first, by ID and value, which is
+    // what their derived identities would say at a fraction of the cost.
     void identify(const Table& t) {
+        const QString name = literal(t.name);
+        const QString target = QStringLiteral("main.") + schema::quoted(t.name);
+        const QString other = QStringLiteral("other.") + schema::quoted(t.name);
+        if (t.target == t.other) {
+            QStringList conditions;
+            for (const QString& c : t.target)
+                conditions.append(col(QStringLiteral("a"), c) + QStringLiteral(" IS ") +
+                                  col(QStringLiteral("b"), c));
+            for (const auto& [tracked, alias, schemaName] :
+                 {std::tuple{targetTracked_, QStringLiteral("a"), QStringLiteral("main")},
+                  std::tuple{otherTracked_, QStringLiteral("b"), QStringLiteral("other")}}) {
+                if (tracked)
+                    conditions.append(
+                        QStringLiteral("NOT EXISTS (SELECT 1 FROM %1.SyncRows s WHERE s.TableName = "
+                                       "%2 AND s.RecordID = %3.\"ID\")")
+                            .arg(schemaName, name, alias));
+            }
+            exec(QStringLiteral("INSERT INTO temp.merge_same (t, id) SELECT %1, a.\"ID\" FROM %2 a "
+                                "CROSS JOIN %3 b ON b.\"ID\" = a.\"ID\" WHERE %4")
+                     .arg(name, target, other, conditions.join(QStringLiteral(" AND "))));
+        }
         for (const auto& [side, schemaName, columns, tracked] :
              {std::tuple{QStringLiteral("a"), QStringLiteral("main"), t.target, targetTracked_},
               std::tuple{QStringLiteral("b"), QStringLiteral("other"), t.other, otherTracked_}}) {
             const QString derived = Tracking::derivedUidSql(t.name, columns, QStringLiteral("r"));
+            const QString rest =
+                QStringLiteral(
+                    "NOT EXISTS (SELECT 1 FROM temp.merge_same x WHERE x.t = %1 AND x.id = r.\"ID\")")
+                    .arg(name);
             if (tracked)
                 exec(QStringLiteral("INSERT OR IGNORE INTO temp.merge_id%1 (t, id, uid, changed, version) "
                                     "SELECT %2, r.\"ID\", CASE WHEN s.Uid IS NULL THEN %3 ELSE s.Uid END, "
                                     "ifnull(s.Changed, 0), ifnull(s.Version, '') FROM %4.%5 r "
-                                    "LEFT JOIN %4.SyncRows s ON s.TableName = %2 AND s.RecordID = r.\"ID\"")
-                         .arg(side, literal(t.name), derived, schemaName, schema::quoted(t.name)));
+                                    "LEFT JOIN %4.SyncRows s ON s.TableName = %2 AND s.RecordID = r.\"ID\" "
+                                    "WHERE %6")
+                         .arg(side, name, derived, schemaName, schema::quoted(t.name), rest));
             else
                 exec(QStringLiteral("INSERT OR IGNORE INTO temp.merge_id%1 (t, id, uid, changed, version) "
-                                    "SELECT %2, r.\"ID\", %3, 0, '' FROM %4.%5 r")
-                         .arg(side, literal(t.name), derived, schemaName, schema::quoted(t.name)));
+                                    "SELECT %2, r.\"ID\", %3, 0, '' FROM %4.%5 r WHERE %6")
+                         .arg(side, name, derived, schemaName, schema::quoted(t.name), rest));
         }
     }
 
@@ -196,8 +228,11 @@ private:
                            column.compare(QLatin1String("RecID"), Qt::CaseInsensitive) == 0);
         if (!link)
             return value;
+        // A record the same in both files has the same ID in both.
         return QStringLiteral(
-                   "(CASE WHEN %1 IS NULL OR %1 <= 0 THEN %1 ELSE (SELECT ma.id FROM temp.merge_idb mb "
+                   "(CASE WHEN %1 IS NULL OR %1 <= 0 THEN %1 "
+                   "WHEN EXISTS (SELECT 1 FROM temp.merge_same x WHERE x.t = 'Notes' AND x.id = %1) THEN %1 "
+                   "ELSE (SELECT ma.id FROM temp.merge_idb mb "
                    "JOIN temp.merge_ida ma ON ma.t = 'Notes' AND ma.uid = mb.uid "
                    "WHERE mb.t = 'Notes' AND mb.id = %1) END)")
             .arg(value);
@@ -335,9 +370,9 @@ private:
                 names.append(schema::quoted(c));
                 values.append(value);
             }
-            exec(QStringLiteral(
-                     "INSERT INTO %1 (%2) SELECT %3 FROM temp.merge_new n JOIN %4 b ON b.\"ID\" = n.srcId "
-                     "WHERE n.src = %5 ORDER BY n.newId")
+            exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM temp.merge_new n CROSS JOIN %4 b ON "
+                                "b.\"ID\" = n.srcId "
+                                "WHERE n.src = %5 ORDER BY n.newId")
                      .arg(target, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), table,
                           literal(src)));
         };
@@ -358,7 +393,7 @@ private:
             }
             exec(
                 QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %3 FROM temp.merge_pairs p "
-                               "JOIN %1 a ON a.\"ID\" = p.aid JOIN %4 b ON b.\"ID\" = p.bid "
+                               "CROSS JOIN %1 a ON a.\"ID\" = p.aid CROSS JOIN %4 b ON b.\"ID\" = p.bid "
                                "WHERE p.bwins AND NOT p.same")
                     .arg(target, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), other));
             report_.changed += db_.changes();
