@@ -401,6 +401,26 @@ private Q_SLOTS:
             QCOMPARE(Merge::opensWith(other, otherKey), opens);
     }
 
+    // The program merges with its windows' connections open: they go on reading and writing, and their
+    // writes are tracked as before.
+    void mergeBesideOpenConnections() {
+        TestDb db;
+        const QString other = db.dir.filePath(QStringLiteral("Other.mdb"));
+        QVERIFY(QFile::copy(db.path, other));
+        edit(other, "bbbbbbbbbbbbbbbb", Minute, {"edit|Notes|Gmail|Pwd=b"});
+        data::Replica::setId("aaaaaaaaaaaaaaaa");
+        data::Connection cn;
+        cn.Open(db.connectionString());
+        Recordset rs;
+        rs.Open(QStringLiteral("Select * from Notes"), cn);
+        QCOMPARE(Merge::mergeInto(db.path, Key, other, Key).changed, 1);
+        rs.MoveLast();
+        rs.Fields(QStringLiteral("Pwd")).setValue(QStringLiteral("after the merge"));
+        rs.Update();
+        QCOMPARE(rowCount(db.path, QStringLiteral("SyncRows")), 2);
+        QVERIFY(records(db.path).contains(QStringLiteral("Notes|Gmail|Accounts|b")));
+    }
+
     // Windows open, read and close their connections all the time: none of it may change the file,
     // rows without an identity yet included.
     void readingNeverWrites() {
