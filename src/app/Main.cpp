@@ -3,6 +3,7 @@
 #include "app/Module1.h"
 #include "data/DbError.h"
 #include "data/Maintenance.h"
+#include "data/Replica.h"
 #include "data/Template.h"
 #include "platform/DoEvents.h"
 #include "windows/common/Forms.h"
@@ -169,6 +170,8 @@ StartResult Main() {
         if (folder.endsWith(QLatin1Char('/')))
             folder.chop(1);
         AppPath = dataFolder(folder);
+        // Before anything opens the database: every change is recorded as this machine's and folder's.
+        data::Replica::setId(data::Replica::idForFolder(AppPath));
         SysDir = systemFolder();
         DbPassword = databasePassword();
         BuiltInKey = DbPassword;

@@ -2,6 +2,7 @@
 
 #include "data/DbError.h"
 #include "data/SqliteDb.h"
+#include "data/Tracking.h"
 
 #include <QStringList>
 #include <QThread>
@@ -139,6 +140,9 @@ void Connection::Open(const QString& connectionString, const QString&, const QSt
     shared->path = cs.dataSource;
     shared->key = cs.password;
     shared->generation = mediumGeneration();
+    // Every window writes through a connection of its own: each keeps the record identities, change
+    // times and deletions up to date for merging copies of the file.
+    Tracking::install(*shared->db);
     shared_ = std::move(shared);
     dataSource_ = cs.dataSource;
 }
@@ -170,6 +174,7 @@ void Connection::Shared::ensureCurrent() {
     std::unique_ptr<SqliteDb> successor;
     try {
         successor = std::make_unique<SqliteDb>(path, key);
+        Tracking::install(*successor);
     } catch (const DbError& e) {
         if (e.kind() == DbError::Kind::WrongPassword)
             throw DbError(DbError::Kind::Replaced, ErrorText::ReplacedWithOtherKey);

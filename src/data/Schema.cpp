@@ -118,6 +118,24 @@ QList<TableDef> buildTables() {
     return all;
 }
 
+// Plain tables and unique indexes only: the schema check accepts nothing else in a file.
+QList<TableDef> buildSyncTables() {
+    const QString tableName = QStringLiteral("TableName");
+    const QString uid = QStringLiteral("Uid");
+    TableDef rows{SyncRows,
+                  {text(tableName, 50), longInt(QStringLiteral("RecordID")), text(uid, 64),
+                   longInt(QStringLiteral("Changed")), memo(QStringLiteral("Version"))},
+                  {}};
+    rows.indexes = {{QStringLiteral("Record"), tableName, {QStringLiteral("RecordID")}, true},
+                    {uid, tableName, {uid}, true}};
+    TableDef deleted{SyncDeleted,
+                     {text(tableName, 50), text(uid, 64), longInt(QStringLiteral("Changed")),
+                      memo(QStringLiteral("Version"))},
+                     {}};
+    deleted.indexes = {{uid, tableName, {uid}, true}};
+    return {rows, deleted};
+}
+
 } // namespace
 
 const QList<TableDef>& tables() {
@@ -125,10 +143,17 @@ const QList<TableDef>& tables() {
     return all;
 }
 
+const QList<TableDef>& syncTables() {
+    static const QList<TableDef> all = buildSyncTables();
+    return all;
+}
+
 const TableDef* table(const QString& name) {
-    for (const TableDef& t : tables()) {
-        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
-            return &t;
+    for (const QList<TableDef>* kind : {&tables(), &syncTables()}) {
+        for (const TableDef& t : *kind) {
+            if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &t;
+        }
     }
     return nullptr;
 }
@@ -198,9 +223,13 @@ QStringList createIndexSql(const TableDef& table) {
     QStringList sql;
     // Index names are per table in the schema but global in the file, hence the table prefix.
     for (const Index& index : table.indexes) {
-        sql.append(QStringLiteral("CREATE INDEX %1 ON %2 (%3)")
-                       .arg(quoted(table.name + QLatin1Char('.') + index.name), quoted(table.name),
-                            quoted(index.column)));
+        QStringList columns{quoted(index.column)};
+        for (const QString& c : index.more)
+            columns.append(quoted(c));
+        sql.append(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4)")
+                       .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(),
+                            quoted(table.name + QLatin1Char('.') + index.name), quoted(table.name),
+                            columns.join(QStringLiteral(", "))));
     }
     return sql;
 }

@@ -18,6 +18,8 @@ struct Column {
 struct Index {
     QString name;
     QString column;
+    QStringList more = {}; // further columns of a compound index
+    bool unique = false;
 };
 
 struct TableDef {
@@ -30,8 +32,14 @@ struct TableDef {
 
 namespace schema {
 
-// Every table a new database holds, in creation order.
+// The program's tables, in creation order: the file format the windows read and write.
 const QList<TableDef>& tables();
+// The tables beside them that keep each row's identity, change time and version, and the deletions
+// (see Tracking); a new database holds both kinds.
+const QList<TableDef>& syncTables();
+inline const QString SyncRows = QStringLiteral("SyncRows");
+inline const QString SyncDeleted = QStringLiteral("SyncDeleted");
+// Either kind, by name.
 const TableDef* table(const QString& name);
 
 QString quoted(const QString& identifier);

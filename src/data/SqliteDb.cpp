@@ -38,9 +38,13 @@ DbError cannotOpen(const QString& path, int err) {
 // Memory: this version wipes only its own key buffers; the page cache (decrypted table pages) and the
 // rows it builds go back through free() unwiped, and it has no setting to change that (a newer engine's
 // PRAGMA cipher_memory_security). WipingFree.cpp zeroes every block freed in the process, theirs too.
-int authorize(void*, int action, const char* a, const char* b, const char*, const char* inside) {
-    if (inside)
-        return SQLITE_DENY; // nothing runs inside a trigger or view of the file
+int authorize(void* arg, int action, const char* a, const char* b, const char*, const char* inside) {
+    const auto* allowed = static_cast<const SqliteDb::Allowed*>(arg);
+    // Nothing runs inside a trigger or view of the file; our own TEMP triggers carry a name no file
+    // can know in advance.
+    if (inside &&
+        (allowed->triggerPrefix.isEmpty() || !QByteArray(inside).startsWith(allowed->triggerPrefix)))
+        return SQLITE_DENY;
     const auto oneOf = [](const char* name, std::initializer_list<const char*> allowed) {
         if (!name)
             return false;
@@ -62,28 +66,39 @@ int authorize(void*, int action, const char* a, const char* b, const char*, cons
     case SQLITE_CREATE_TABLE:
     case SQLITE_CREATE_INDEX:
     case SQLITE_REINDEX: // a new index is filled under this name
+    // Working tables of the merge: in memory, gone with the handle.
+    case SQLITE_CREATE_TEMP_TABLE:
+    case SQLITE_CREATE_TEMP_INDEX:
+    case SQLITE_DROP_TEMP_TABLE:
+    case SQLITE_DROP_TEMP_INDEX:
         return SQLITE_OK;
+    case SQLITE_CREATE_TEMP_TRIGGER:
+        return allowed->creatingTriggers ? SQLITE_OK : SQLITE_DENY;
     case SQLITE_PRAGMA:
         return oneOf(a, {"table_info", "index_list", "cell_size_check", "integrity_check"}) ? SQLITE_OK
                                                                                             : SQLITE_DENY;
     case SQLITE_FUNCTION:
         // What our statements and the compaction's export call; fts3_tokenizer, load_extension and
-        // the rest stay out.
-        return oneOf(b, {"count", "length", "substr", "quote", "like", "sqlcipher_export"}) ? SQLITE_OK
-                                                                                            : SQLITE_DENY;
+        // the rest stay out. Ours (Tracking) exist only where they were registered.
+        if (b && QByteArray(b).startsWith("pelmora_"))
+            return SQLITE_OK;
+        return oneOf(b, {"count", "length", "substr", "quote", "like", "sqlcipher_export", "max", "min",
+                         "ifnull", "coalesce"})
+                   ? SQLITE_OK
+                   : SQLITE_DENY;
     default:
         return SQLITE_DENY;
     }
 }
 
-void harden(sqlite3* db) {
+void harden(sqlite3* db, SqliteDb::Allowed* allowed) {
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FKEY, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
     // Checks each cell's size against its page as it is read: damaged pages fail instead of overrunning.
     sqlite3_exec(db, "PRAGMA cell_size_check = ON", nullptr, nullptr, nullptr);
-    sqlite3_set_authorizer(db, authorize, nullptr);
+    sqlite3_set_authorizer(db, authorize, allowed);
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -130,7 +145,7 @@ SqliteDb::SqliteDb(const QString& path, const QString& key, Mode mode) : path_(p
         throw failure;
     }
     sqlite3_busy_timeout(db_, BusyTimeoutMs);
-    harden(db_);
+    harden(db_, allowed_.get());
     if (const KeyRing* ring = KeyRing::find(key)) {
         try {
             ring->keyHandle(db_);
@@ -203,6 +218,19 @@ void SqliteDb::exec(const QString& sql, bool writing) {
         fail(rc, writing);
     if (writing && !inTransaction())
         FileWrites::noted(path_);
+}
+
+void SqliteDb::allowOwnTriggers(const QByteArray& prefix, const std::function<void()>& create) {
+    allowed_->creatingTriggers = true;
+    try {
+        create();
+    } catch (...) {
+        allowed_->creatingTriggers = false;
+        throw;
+    }
+    allowed_->creatingTriggers = false;
+    allowed_->triggerPrefix = prefix;
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
 }
 
 bool SqliteDb::readOnly() const {

@@ -4,8 +4,11 @@
 #include "data/DbError.h"
 #include "data/Schema.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <functional>
+#include <memory>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -47,6 +50,16 @@ public:
     // Throws the DbError that stands for the engine's result code rc.
     [[noreturn]] void fail(int rc, bool writing) const;
 
+    // Runs create with the creation of TEMP triggers allowed, then lets the engine run the triggers
+    // whose names start with prefix; a trigger or view of the file still runs nothing. Throws DbError.
+    void allowOwnTriggers(const QByteArray& prefix, const std::function<void()>& create);
+
+    // What the authorizer lets this handle do beyond the plain statements.
+    struct Allowed {
+        QByteArray triggerPrefix;
+        bool creatingTriggers = false;
+    };
+
 private:
     // What went wrong opening the file: missing, refused by the system (naming why), or the engine's word.
     DbError openFailure(int rc) const;
@@ -56,6 +69,7 @@ private:
     // The file opened, as the system names it: a file put in its place has another.
     quint64 device_ = 0;
     quint64 inode_ = 0;
+    std::unique_ptr<Allowed> allowed_ = std::make_unique<Allowed>();
 };
 
 class Statement {

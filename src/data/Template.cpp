@@ -92,10 +92,12 @@ void insert(SqliteDb& db, const QString& table, const QStringList& columns, cons
 }
 
 void fill(SqliteDb& db) {
-    for (const TableDef& t : schema::tables()) {
-        db.exec(schema::createTableSql(t));
-        for (const QString& sql : schema::createIndexSql(t))
-            db.exec(sql);
+    for (const QList<TableDef>* kind : {&schema::tables(), &schema::syncTables()}) {
+        for (const TableDef& t : *kind) {
+            db.exec(schema::createTableSql(t));
+            for (const QString& sql : schema::createIndexSql(t))
+                db.exec(sql);
+        }
     }
     const QString options = QStringLiteral("Options");
     insert(db, options, {QStringLiteral("Options1"), QStringLiteral("Options4"), QStringLiteral("Options5")},

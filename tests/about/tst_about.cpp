@@ -2,6 +2,7 @@
 // pages written from the program's resources and handed to the desktop.
 #include "AboutFixture.h"
 #include "LauncherFixture.h"
+#include "Version.h"
 #include "support/ReadOnlyFolder.h"
 #include "windows/common/TwipsGeometry.h"
 
@@ -36,7 +37,7 @@ private Q_SLOTS:
         AboutFolder folder;
         Form38* f = forms::get<Form38>();
         QCOMPARE(f->windowTitle(), QStringLiteral(" Orvane Labs"));
-        QCOMPARE(f->LabelAbout[4]->text(), QStringLiteral("V2010.0"));
+        QCOMPARE(f->LabelAbout[4]->text(), QStringLiteral("V") + pelmora::version::text());
         QCOMPARE(f->LabelAbout[5]->text(), QStringLiteral("Orvane Labs"));
         QCOMPARE(f->LabelAbout[6]->text(), QStringLiteral("Varnholt"));
         QCOMPARE(f->LabelAbout[1]->text(), QStringLiteral("Help"));

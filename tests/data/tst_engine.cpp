@@ -203,7 +203,7 @@ private Q_SLOTS:
         data::Template::write(plain, QString());
         auto d = DBEngine::OpenDatabase(plain);
         QVERIFY(errorOf([&] { d->Execute(sql); }).contains(QLatin1String("not supported")));
-        QCOMPARE(d->TableDefs().size(), 8);
+        QCOMPARE(d->TableDefs().size(), 10);
     }
 
     void passwordFromLocale_data() {

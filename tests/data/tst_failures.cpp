@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "Version.h"
 #include "data/DBEngine.h"
 #include "support/ReadOnlyFolder.h"
 #include "support/UnprivilegedUser.h"
@@ -138,7 +139,7 @@ private Q_SLOTS:
         cn.Open(TestDb::connectionStringFor(path, db.password));
         Recordset rs;
         rs.Open(QStringLiteral("Select * from Options"), cn);
-        QCOMPARE(rs.Fields(QStringLiteral("Options1")).Value().toString(), QStringLiteral("2010.0"));
+        QCOMPARE(rs.Fields(QStringLiteral("Options1")).Value().toString(), pelmora::version::text());
 
         rs.Fields(QStringLiteral("Options4")).setValue(QStringLiteral("N0"));
         QCOMPARE(errorOf([&] { rs.Update(); }), data::ErrorText::ReadOnly);

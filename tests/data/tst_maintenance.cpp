@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "Version.h"
 #include "data/FaultInjection.h"
 #include "data/Maintenance.h"
 #include "support/RawDatabase.h"
@@ -61,7 +62,7 @@ private Q_SLOTS:
 
     void compactionKeepsEverything() {
         TestDb db;
-        makeUserData(db, QStringLiteral("2010.0"));
+        makeUserData(db, pelmora::version::text());
         const QStringList before = dump(db.path, db.password);
         Maintenance::compactInPlace(db.dir.path(), db.password);
         QCOMPARE(dump(db.path, db.password), before);
@@ -86,7 +87,7 @@ private Q_SLOTS:
     void compactionFaultAtEveryStep() {
         for (int k = 1;; ++k) {
             TestDb db;
-            makeUserData(db, QStringLiteral("2010.0"));
+            makeUserData(db, pelmora::version::text());
             const QStringList before = dump(db.path, db.password);
             data::FaultInjection::failAtStep(k);
             bool failed = false;
@@ -108,7 +109,7 @@ private Q_SLOTS:
 
     void rebuildKeepsRowsIdsAndPassword() {
         TestDb db;
-        makeUserData(db, QStringLiteral("2010.0"));
+        makeUserData(db, pelmora::version::text());
         const QStringList before = dump(db.path, db.password);
         const QByteArray original = fileHash(db.path);
         QStringList reports;

@@ -1,4 +1,5 @@
 #include "TestDb.h"
+#include "Version.h"
 #include "data/DBEngine.h"
 
 #include <QFile>
@@ -102,7 +103,8 @@ private Q_SLOTS:
         QCOMPARE(found, (QStringList{"Categories.Categories.Category", "FrmFill.FrmFill.ALRecID",
                                      "FrmFill.FrmFill.pTitle", "FrmFillFldsLbls.FrmFillFldsLbls.Description",
                                      "Notes.Notes.Description", "Notes.Notes.ID1", "Notes.Notes.UserID",
-                                     "Reminders.Reminders.Description"}));
+                                     "Reminders.Reminders.Description", "SyncDeleted.SyncDeleted.Uid",
+                                     "SyncRows.SyncRows.Record", "SyncRows.SyncRows.Uid"}));
     }
 
     void optionsRows() {
@@ -111,7 +113,7 @@ private Q_SLOTS:
         QCOMPARE(rs.RecordCount(), 25);
         rs.setAbsolutePosition(1);
         QCOMPARE(rs.Fields(QStringLiteral("ID")).Value().toInt(), 1);
-        QCOMPARE(rs.Fields(QStringLiteral("Options1")).Value().toString(), QStringLiteral("2010.0"));
+        QCOMPARE(rs.Fields(QStringLiteral("Options1")).Value().toString(), pelmora::version::text());
         QVERIFY(rs.Fields(QStringLiteral("Options2")).Value().isNull());
         QCOMPARE(rs.Fields(QStringLiteral("Options4")).Value().toString(), QStringLiteral("Yes"));
         QCOMPARE(rs.Fields(QStringLiteral("Options5")).Value().toString(), QStringLiteral("Yes"));
@@ -211,8 +213,9 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.read(16).startsWith("SQLite format 3"));
         const auto opened = data::DBEngine::OpenDatabase(plain);
-        QCOMPARE(opened->TableDefs(), (QStringList{"Categories", "Documents", "FrmFill", "FrmFillFldsLbls",
-                                                   "Notes", "Options", "Reminders", "SubCategory"}));
+        QCOMPARE(opened->TableDefs(),
+                 (QStringList{"Categories", "Documents", "FrmFill", "FrmFillFldsLbls", "Notes", "Options",
+                              "Reminders", "SubCategory", "SyncDeleted", "SyncRows"}));
     }
 };
 

@@ -2,10 +2,11 @@
 # The real program on a real X display (Xvfb), started twice in an empty program folder: the first
 # start shows the welcome window, OK leads to the progress window's "DataBase Ready" state; the second
 # start shows only the splash and runs on with every window hidden.
-# Usage: startup.sh <path of the built PelmoraExp>
+# Usage: startup.sh <path of the built PelmoraExp> <the program's version, major.minor>
 set -euo pipefail
 
 tools=sqlcipher
+expected_version=$2
 # A folder name that SQL, connection strings and format strings could each misread.
 program_folder="Orvane's [apps]; 100% Éé"
 . "$(dirname "$0")/desktop.sh"
@@ -59,7 +60,7 @@ progress_only || fail "the progress window did not stay"
 running || fail "the program ended after the first start"
 [ ! -e "$appdir/PelmoraC.mdb" ] || fail "PelmoraC.mdb left after the compaction"
 version=$(printf "PRAGMA key='e2e-key';\nSELECT Options1 FROM Options ORDER BY ID LIMIT 1;\n" | sqlcipher "$db" | tail -n1)
-[ "$version" = "2010.0" ] || fail "the new database does not open with its key (read '$version')"
+[ "$version" = "$expected_version" ] || fail "the new database does not open with its key (read '$version')"
 mode=$(stat -c %a "$db")
 [ "$mode" = 600 ] || fail "the new database may be read by others (mode $mode)"
 kill "$app"

@@ -1,4 +1,5 @@
 #include "LauncherFixture.h"
+#include "Version.h"
 #include "platform/PasswordHash.h"
 #include "platform/Registry.h"
 #include "platform/Twips.h"
@@ -45,7 +46,7 @@ private Q_SLOTS:
             QVERIFY(!f->PictureMenuArrow[i]->accessibleName().isEmpty());
         QCOMPARE(f->CheckLinksSubCat->toolTip(), QStringLiteral("Show by SubCategory"));
         QVERIFY(!f->CheckLinksSubCat->accessibleName().isEmpty());
-        QCOMPARE(f->mFile->actions().size(), 8);
+        QCOMPARE(f->mFile->actions().size(), 9);
         QCOMPARE(f->mFile->actions()[0]->text(), QStringLiteral("Auto Start Apllication"));
         QCOMPARE(f->mFile->actions()[1]->text(), QStringLiteral("Undo Auto Start"));
         QVERIFY(f->mFile->actions()[2]->isSeparator());
@@ -53,7 +54,8 @@ private Q_SLOTS:
         QCOMPARE(f->mFile->actions()[4]->text(), QStringLiteral("Lock When Idle\u2026"));
         QCOMPARE(f->mFile->actions()[5]->text(), QStringLiteral("Import\u2026"));
         QCOMPARE(f->mFile->actions()[6]->text(), QStringLiteral("Export\u2026"));
-        QCOMPARE(f->mFile->actions()[7]->text(), QStringLiteral("Hotkey\u2026"));
+        QCOMPARE(f->mFile->actions()[7]->text(), QStringLiteral("Merge With Another File\u2026"));
+        QCOMPARE(f->mFile->actions()[8]->text(), QStringLiteral("Hotkey\u2026"));
         QCOMPARE(f->rs.State(), int(data::Recordset::adStateOpen));
     }
 
@@ -459,7 +461,7 @@ private Q_SLOTS:
         progress->hide();
         Form4* fresh = forms::get<Form4>();
         QCOMPARE(LauncherState::of(fresh), LoggedOut);
-        QCOMPARE(folder->option(QStringLiteral("Options1")).toString(), QStringLiteral("2010.0"));
+        QCOMPARE(folder->option(QStringLiteral("Options1")).toString(), pelmora::version::text());
     }
 };
 

@@ -1,5 +1,6 @@
 // Compaction from the launcher's Tools menu, through the real routines on a real database.
 #include "StartupFixture.h"
+#include "Version.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScopedDialogAnswers.h"
 #include "windows/startup/CompactDataBase.h"
@@ -71,7 +72,7 @@ private Q_SLOTS:
         QFETCH(QString, error);
         ProgramFolder folder;
         const QString key = Module1::databasePassword();
-        writeUserDatabase(folder.database(), key, QStringLiteral("2010.0"));
+        writeUserDatabase(folder.database(), key, pelmora::version::text());
         const QString leftover = folder.file(QStringLiteral("PelmoraC.mdb"));
         if (setup == QLatin1String("leftover")) {
             QFile f(leftover);

@@ -1,6 +1,7 @@
 // Each file step of the compaction and of the version update fails in turn, through the program's own
 // routines; the next start must find every record in Pelmora.mdb, and a backup must be complete.
 #include "StartupFixture.h"
+#include "Version.h"
 #include "data/Maintenance.h"
 #include "support/RawDatabase.h"
 #include "windows/common/MsgBox.h"
@@ -86,7 +87,7 @@ private Q_SLOTS:
         ProgramFolder folder;
         const bool update = routine == QLatin1String("update");
         writeUserDatabase(folder.database(), Key,
-                          update ? QStringLiteral("2009.1") : QStringLiteral("2010.0"));
+                          update ? QStringLiteral("2009.1") : pelmora::version::text());
         const QStringList rows = dump(folder.database(), Key, SkipOptions);
         const QVariant masterPassword = option(folder.database(), Key, QStringLiteral("Options2"));
         // Copied in by the user, readable by everyone.
@@ -149,7 +150,7 @@ private Q_SLOTS:
         if (QFile::exists(backup)) {
             QCOMPARE(dump(backup, Key, SkipOptions), rows);
             QCOMPARE(option(backup, Key, QStringLiteral("Options1")).toString(),
-                     update ? QStringLiteral("2009.1") : QStringLiteral("2010.0"));
+                     update ? QStringLiteral("2009.1") : pelmora::version::text());
         }
         // As a crash at that step would have left them.
         if (update) {
@@ -168,7 +169,7 @@ private Q_SLOTS:
         QCOMPARE(texts(answers.shown()), askedAgain ? QStringList{Form2::UpdateQuestion} : QStringList());
         QCOMPARE(dump(folder.database(), Key, SkipOptions), rows);
         QCOMPARE(option(folder.database(), Key, QStringLiteral("Options1")).toString(),
-                 QStringLiteral("2010.0"));
+                 pelmora::version::text());
         QCOMPARE(option(folder.database(), Key, QStringLiteral("Options2")), masterPassword);
         QStringList expectedFiles{QStringLiteral("Pelmora.mdb")};
         if (update)

@@ -1,6 +1,7 @@
 // The program in folders whose names mean something to SQL, to format strings or to the file system:
 // the first start, a compaction and the update of an older database each keep every record.
 #include "StartupFixture.h"
+#include "Version.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScopedDialogAnswers.h"
 #include "windows/login/Form2.h"
@@ -63,10 +64,10 @@ private Q_SLOTS:
         const QString key = Module1::DbPassword;
         QCOMPARE(folder.files(), QStringList{QStringLiteral("Pelmora.mdb")});
         QCOMPARE(option(folder.database(), key, QStringLiteral("Options1")).toString(),
-                 QStringLiteral("2010.0"));
+                 pelmora::version::text());
 
         // A compaction from the running program.
-        writeUserDatabase(folder.database(), key, QStringLiteral("2010.0"));
+        writeUserDatabase(folder.database(), key, pelmora::version::text());
         const QStringList compactedRows = dump(folder.database(), key);
         {
             ScopedDialogAnswers answers;
@@ -92,7 +93,7 @@ private Q_SLOTS:
         }
         QCOMPARE(dump(folder.database(), key, SkipOptions), rows);
         QCOMPARE(option(folder.database(), key, QStringLiteral("Options1")).toString(),
-                 QStringLiteral("2010.0"));
+                 pelmora::version::text());
         QCOMPARE(option(folder.database(), key, QStringLiteral("Options2")), masterPassword);
         QCOMPARE(dump(folder.file(QStringLiteral("PelmoraWas.mdb")), key, SkipOptions), rows);
         QCOMPARE(folder.files(),

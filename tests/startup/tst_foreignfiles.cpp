@@ -2,6 +2,7 @@
 // files and an earlier version's, and refuses every other one with the damaged-file message before a
 // row of it is read, at start, in the version update and in the compaction.
 #include "StartupFixture.h"
+#include "Version.h"
 #include "data/Maintenance.h"
 #include "support/RawDatabase.h"
 #include "windows/common/MsgBox.h"
@@ -119,7 +120,7 @@ private Q_SLOTS:
         if (refused.isEmpty()) {
             QVERIFY2(done, qPrintable(shown.join(QLatin1Char('\n'))));
             QCOMPARE(option(folder.database(), Key, QStringLiteral("Options1")).toString(),
-                     route == QLatin1String("start") ? QStringLiteral("2010.0") : QStringLiteral("2008.3"));
+                     route == QLatin1String("start") ? pelmora::version::text() : QStringLiteral("2008.3"));
             return;
         }
         QVERIFY(!done);

@@ -1,6 +1,7 @@
 // A file keyed by its master password, on real files through the program's own start, dialogs and
 // whole-file routines: what opens it, what asks for the password, and that no step loses a record.
 #include "StartupFixture.h"
+#include "Version.h"
 #include "data/KeyRing.h"
 #include "data/Maintenance.h"
 #include "platform/PasswordHash.h"
@@ -135,7 +136,7 @@ int rekeyChild() {
 // How many file steps a re-keying takes, counted on a file of its own.
 int rekeySteps() {
     QTemporaryDir dir;
-    writeFile(dir.path(), false, QStringLiteral("2010.0"));
+    writeFile(dir.path(), false, pelmora::version::text());
     data::FaultInjection::failAtStep(0);
     data::Maintenance::rekeyInPlace(dir.path(), Key, Key, QVariant());
     return data::FaultInjection::stepsSeen();
@@ -166,7 +167,7 @@ private Q_SLOTS:
         QFETCH(QString, action);
         ProgramFolder folder;
         const bool update = action == QLatin1String("update");
-        writeFile(folder.path(), keyed, update ? QStringLiteral("2009.1") : QStringLiteral("2010.0"));
+        writeFile(folder.path(), keyed, update ? QStringLiteral("2009.1") : pelmora::version::text());
         const QString password = keyed ? Password : QString();
         const QStringList rows = rowsWith(folder.database(), password);
         QVERIFY(rows.size() > 30);
@@ -325,7 +326,7 @@ private Q_SLOTS:
     // it keys the file; a wrong one changes nothing.
     void earlierPasswordKeysTheFileAtLogin() {
         ProgramFolder folder;
-        writeFile(folder.path(), false, QStringLiteral("2010.0"));
+        writeFile(folder.path(), false, pelmora::version::text());
         {
             data::Connection cn;
             cn.Open(connectionStringFor(folder.database(), Key));
@@ -363,7 +364,7 @@ private Q_SLOTS:
     void damagedKeyedFile() {
         QFETCH(QString, damage);
         ProgramFolder folder;
-        writeFile(folder.path(), true, QStringLiteral("2010.0"));
+        writeFile(folder.path(), true, pelmora::version::text());
         QFile f(folder.database());
         QVERIFY(f.open(QIODevice::ReadWrite));
         if (damage == QLatin1String("cut")) {
@@ -418,7 +419,7 @@ private Q_SLOTS:
         QFETCH(int, step);
         QFETCH(bool, fails);
         ProgramFolder folder;
-        writeFile(folder.path(), !from.isEmpty(), QStringLiteral("2010.0"));
+        writeFile(folder.path(), !from.isEmpty(), pelmora::version::text());
         const QStringList rows = rowsWith(folder.database(), from);
         ScopedDialogAnswers answers;
         LoginAnswers login;
@@ -474,7 +475,7 @@ private Q_SLOTS:
         QFETCH(int, step);
         QFETCH(int, steps);
         ProgramFolder folder;
-        writeFile(folder.path(), !from.isEmpty(), QStringLiteral("2010.0"));
+        writeFile(folder.path(), !from.isEmpty(), pelmora::version::text());
         const QStringList rows = rowsWith(folder.database(), from);
 
         QProcess child;
@@ -515,7 +516,7 @@ private Q_SLOTS:
     void noClearTextInFile() {
         QFETCH(bool, keyed);
         ProgramFolder folder;
-        writeFile(folder.path(), keyed, QStringLiteral("2010.0"));
+        writeFile(folder.path(), keyed, pelmora::version::text());
         {
             data::Connection cn;
             QString key = Key;

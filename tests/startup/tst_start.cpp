@@ -1,5 +1,6 @@
 // The program's start in a real program folder: first run, second run, the key, and the error paths.
 #include "StartupFixture.h"
+#include "Version.h"
 #include "data/Template.h"
 #include "platform/Shell.h"
 #include "support/LoginAnswers.h"
@@ -113,7 +114,8 @@ private Q_SLOTS:
         QVERIFY(seen.shown);
         QCOMPARE(seen.caption, QStringLiteral("Pelmora Express"));
         QCOMPARE(seen.text, QString(WelcomeText).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-        QCOMPARE(seen.productLabels, QStringList(2, QStringLiteral("PelmoraExp V2010.0")));
+        QCOMPARE(seen.productLabels,
+                 QStringList(2, QStringLiteral("PelmoraExp V") + pelmora::version::text()));
         QCOMPARE(seen.makerLabels, QStringList(2, QStringLiteral("Orvane Labs")));
         QCOMPARE(seen.visitLine, QStringLiteral("Visit Our Lady of Varnholt Web - Apparitions and Messages"));
         QCOMPARE(seen.opened, QStringList{Form8::SiteAddress});
@@ -125,7 +127,7 @@ private Q_SLOTS:
         QVERIFY(fileHash(folder.database()) != seen.databaseHash);
         QCOMPARE(dump(folder.database(), Module1::DbPassword), seen.rows);
         QCOMPARE(option(folder.database(), Module1::DbPassword, QStringLiteral("Options1")).toString(),
-                 QStringLiteral("2010.0"));
+                 pelmora::version::text());
         QCOMPARE(folder.files(), QStringList{QStringLiteral("Pelmora.mdb")});
         // It holds passwords: only its owner may read it, before and after the compaction.
         QCOMPARE(seen.databaseMode, 0600);
@@ -208,7 +210,7 @@ private Q_SLOTS:
         QCOMPARE(
             option(folder.database(), QStringLiteral("key from the environment"), QStringLiteral("Options1"))
                 .toString(),
-            QStringLiteral("2010.0"));
+            pelmora::version::text());
         data::Connection cn;
         QVERIFY_THROWS_EXCEPTION(data::DbError, cn.Open(connectionStringFor(folder.database(), derived)));
     }
@@ -415,7 +417,7 @@ private Q_SLOTS:
         QFETCH(int, mode);
         ProgramFolder folder;
         const QString key = Module1::databasePassword();
-        writeUserDatabase(folder.database(), key, QStringLiteral("2010.0"));
+        writeUserDatabase(folder.database(), key, pelmora::version::text());
         QVERIFY(QFile::copy(folder.database(), folder.file(QStringLiteral("PelmoraWas.mdb"))));
         const QStringList leftovers{
             QStringLiteral("ppbrvyg.crv"),         QStringLiteral("psnk485.crv"),
@@ -448,7 +450,7 @@ private Q_SLOTS:
         QFETCH(bool, damaged);
         ProgramFolder folder;
         const QString key = Module1::databasePassword();
-        writeUserDatabase(folder.database(), key, QStringLiteral("2010.0"));
+        writeUserDatabase(folder.database(), key, pelmora::version::text());
         const QString left = folder.file(QStringLiteral("PelmoraC.mdb"));
         QVERIFY(QFile::copy(folder.database(), left));
         if (damaged) {

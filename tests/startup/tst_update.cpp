@@ -1,5 +1,6 @@
 // The version check of the login window's load and the rebuild of an older (or newer) database.
 #include "StartupFixture.h"
+#include "Version.h"
 #include "support/RawDatabase.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/ScopedDialogAnswers.h"
@@ -40,7 +41,7 @@ void checkUpdated(const ProgramFolder& folder, const QStringList& rowsBefore, co
                   const QVariant& versionBefore) {
     const QString key = Module1::DbPassword;
     QCOMPARE(dump(folder.database(), key, SkipOptions), rowsBefore);
-    QCOMPARE(option(folder.database(), key, QStringLiteral("Options1")).toString(), QStringLiteral("2010.0"));
+    QCOMPARE(option(folder.database(), key, QStringLiteral("Options1")).toString(), pelmora::version::text());
     QCOMPARE(option(folder.database(), key, QStringLiteral("Options2")), passwordBefore);
     // The backup is the old file, complete, with the version it was written by.
     QCOMPARE(dump(folder.file(Backup), key, SkipOptions), rowsBefore);
@@ -69,7 +70,7 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("stored");
         QTest::addColumn<int>("answer"); // 0: no question expected
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("same version") << QVariant(QStringLiteral("2010.0")) << 0 << "unchanged";
+        QTest::newRow("same version") << QVariant(pelmora::version::text()) << 0 << "unchanged";
         QTest::newRow("no version (Null)") << QVariant() << 0 << "unchanged";
         QTest::newRow("older, OK") << QVariant(QStringLiteral("2009.1")) << int(vbOK) << "rebuilt";
         QTest::newRow("newer, OK") << QVariant(QStringLiteral("2011.0")) << int(vbOK) << "rebuilt";

@@ -1,6 +1,7 @@
 // The launcher's Import and Export, with the summary window, on a real program folder.
 #include "ImportDb.h"
 #include "TestTransferWindows.h"
+#include "Version.h"
 #include "launcher/LauncherFixture.h"
 #include "platform/PasswordHash.h"
 #include "transfer/Exporter.h"
@@ -297,7 +298,7 @@ void TestTransferWindows::passwordButton() {
     QVERIFY(again->mGenerate->findChild<QAction*>(QStringLiteral("mPassphrase")));
     again->click();
     QCOMPARE(box->text().split(QLatin1Char('-')).size(), 5);
-    QCOMPARE(folder->option(QStringLiteral("Options1")).toString(), QStringLiteral("2010.0"));
+    QCOMPARE(folder->option(QStringLiteral("Options1")).toString(), pelmora::version::text());
 }
 
 void TestTransferWindows::passwordButtonLocked_data() {

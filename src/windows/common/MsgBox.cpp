@@ -1,6 +1,7 @@
 #include "windows/common/MsgBox.h"
 
 #include "windows/common/DialogAnswers.h"
+#include "windows/common/WipeText.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -179,7 +180,9 @@ int MsgBox(const QString& text, int buttons, int icon) {
     return result;
 }
 
-QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+namespace {
+
+QString askText(const QString& prompt, const QString& title, const QString& defaultText, bool secret) {
     DialogAnswers::Shown shown;
     shown.kind = DialogAnswers::Kind::InputBox;
     shown.title = title.isEmpty() ? ProgramTitle : title;
@@ -204,13 +207,29 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
     dialog.setInputMode(QInputDialog::TextInput);
-    if (auto* edit = dialog.findChild<QLineEdit*>())
+    if (secret)
+        dialog.setTextEchoMode(QLineEdit::Password);
+    auto* edit = dialog.findChild<QLineEdit*>();
+    if (edit)
         edit->setAccessibleName(prompt);
     // The prompt may carry a stored text: never read as markup.
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
     DialogAnswers::take(shown);
     const QString result = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
-    DialogAnswers::recordResult(0, result);
+    // A password is neither kept in the record nor left in the box.
+    DialogAnswers::recordResult(0, secret ? QString() : result);
+    if (secret && edit)
+        wipeText(edit);
     return result;
+}
+
+} // namespace
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    return askText(prompt, title, defaultText, false);
+}
+
+QString PasswordBox(const QString& prompt) {
+    return askText(prompt, {}, {}, true);
 }

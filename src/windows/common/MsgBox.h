@@ -40,6 +40,9 @@ int MsgBox(const QString& text, int buttons = vbOKOnly, int icon = 0);
 
 // The text typed, or "" on Cancel. An empty title shows the program's title.
 QString InputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
+// The same box for a password: shown as dots, and wiped from the box once read. Tests answer it as an
+// InputBox.
+QString PasswordBox(const QString& prompt);
 
 // The buttons a box with these flags offers, in order (tests check queued answers against them).
 QList<int> msgBoxResults(int buttons);

@@ -20,6 +20,7 @@
 #include "windows/formsfill/Form7.h"
 #include "windows/launcher/Form5.h"
 #include "windows/launcher/IdleLockChoice.h"
+#include "windows/launcher/MergeFile.h"
 #include "windows/login/Form2.h"
 #include "windows/records/Form1.h"
 #include "windows/startup/CompactDataBase.h"
@@ -229,6 +230,23 @@ Form4::Form4()
                     return;
                 pUnload_Frms();
                 transfer::exportToFile(this);
+            }));
+
+    // A second copy of the database merged into it: locked while logged out, as the records are.
+    QAction* mMergeFile = mFile->addAction(QStringLiteral("Merge With Another File\u2026"));
+    mMergeFile->setObjectName(QStringLiteral("mMergeFile"));
+    connect(mMergeFile, &QAction::triggered, this, handlers::guarded([this] {
+                if (!Label7[1]->isEnabled())
+                    return;
+                pUnload_Frms();
+                launcher::mergeWithFile(this);
+                // The settings row as merged, through a connection that tracks changes also when the
+                // merge gave the file its side tables just now.
+                rs.Close();
+                cn.Close();
+                cn.Open(Module1::connectionString());
+                rs.Open(QStringLiteral("Select * from Options"), cn);
+                rs.MoveFirst();
             }));
 
     mHotkey = mFile->addAction(QStringLiteral("Hotkey\u2026"));

@@ -1,5 +1,6 @@
 #include "windows/records/RecordsList.h"
 
+#include "data/ChangedElsewhere.h"
 #include "data/Connection.h"
 #include "data/Criteria.h"
 #include "data/DbError.h"
@@ -212,12 +213,9 @@ void RecordsList::keepStoredVersion() {
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].type != data::ColumnType::AutoNumber)
             stored.append({i, set_->Fields(i).Value()});
-    const QString suffix =
-        QStringLiteral(" (changed elsewhere %1)")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     const data::Field description = set_->Fields(DescriptionColumn);
-    const QString marked =
-        description.Value().toString().left(description.DefinedSize() - suffix.size()) + suffix;
+    const QString marked = data::changedElsewhere(description.Value().toString(),
+                                                  QDateTime::currentDateTime(), description.DefinedSize());
     set_->AddNew();
     try {
         for (const auto& [column, value] : std::as_const(stored))
