@@ -1,5 +1,6 @@
 #include "app/DatabaseWatch.h"
 
+#include "app/ConflictCopies.h"
 #include "app/Module1.h"
 #include "data/Connection.h"
 #include "data/DbError.h"
@@ -11,6 +12,7 @@
 #include "windows/common/Guarded.h"
 #include "windows/common/LockHooks.h"
 #include "windows/common/MsgBox.h"
+#include "windows/launcher/MergeFile.h"
 #include "windows/login/Form2.h"
 
 #include <QDateTime>
@@ -19,6 +21,8 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QScopedValueRollback>
+#include <cstdio>
 #include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcWatch, "pelmora.watch", QtWarningMsg)
@@ -35,6 +39,15 @@ constexpr int UnreadableLooks = 15;
 constexpr int GoneAfterMs = 3000;
 constexpr int MissingPollMs = 500;
 
+const QString ConflictQuestionOne = QStringLiteral(
+    "A sync engine left a second copy of the database beside it, \"%1\": both machines changed the "
+    "file before they were in step again. Merge it into %2 now? Nothing is lost: a record changed on "
+    "both machines is kept twice. The copy is then moved aside, not deleted.");
+const QString ConflictQuestionMany = QStringLiteral(
+    "A sync engine left %1 more copies of the database beside it:\n%2\nBoth machines changed the file "
+    "before they were in step again. Merge them into %3 now? Nothing is lost: a record changed on both "
+    "machines is kept twice. The copies are then moved aside, not deleted.");
+
 const QString FileGone = QStringLiteral(
     "The database file \"%1\" cannot be reached: its disk or network folder has gone. What you type "
     "stays in its box, and is stored once the file is back.");
@@ -49,6 +62,8 @@ DatabaseWatch::DatabaseWatch(const QString& path, QObject* parent) : QObject(par
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &DatabaseWatch::changeSeen);
     known_ = stampOf(path_);
     rewatch();
+    // Copies left while the program was not running are asked about once it runs.
+    QTimer::singleShot(0, this, handlers::guarded(this, &DatabaseWatch::mergeConflictCopies));
     data::FileWrites::setObserver([this](const QString& written) {
         if (written == path_)
             known_ = stampOf(path_);
@@ -108,6 +123,7 @@ void DatabaseWatch::look() {
         data::Connection::mediumCameBack();
         emit back();
     }
+    mergeConflictCopies();
     if (now == known_ && !cameBack)
         return;
     // While a compaction or version update replaces the file, the file is ours; it tells its end.
@@ -142,12 +158,62 @@ void DatabaseWatch::look() {
         lockForItsPassword();
         return;
     }
+    reloadViews();
+    emit reloaded(replaced);
+}
+
+void DatabaseWatch::reloadViews() {
     for (Form* f : forms::loaded()) {
         const QPointer<Form> window(f);
         if (window && !window->isGone())
             window->reloadFromFile();
     }
-    emit reloaded(replaced);
+}
+
+void DatabaseWatch::mergeConflictCopies() {
+    // Locked, nothing may read the file; read-only, nothing may be merged into it.
+    if (mergingCopies_ || LockHooks::locked() || Module1::ReadOnlyMode)
+        return;
+    const QFileInfo database(path_);
+    QStringList copies;
+    for (const QString& name : ConflictCopies::find(database.absolutePath(), database.fileName()))
+        if (!copiesPassedOver_.contains(name))
+            copies.append(name);
+    if (copies.isEmpty())
+        return;
+    const QScopedValueRollback<bool> busy(mergingCopies_, true);
+    if (!copiesAgreed_) {
+        // One substitution for all: a name holding "%2" stays as it is.
+        const QString question =
+            copies.size() == 1
+                ? ConflictQuestionOne.arg(copies.first(), database.fileName())
+                : ConflictQuestionMany.arg(QString::number(copies.size()), copies.join(QLatin1Char('\n')),
+                                           database.fileName());
+        if (MsgBox(question, vbYesNo, vbQuestion) != vbYes) {
+            copiesPassedOver_.append(copies);
+            return;
+        }
+        copiesAgreed_ = true;
+    }
+    bool merged = false;
+    for (const QString& name : copies) {
+        const QString copy = database.absoluteDir().filePath(name);
+        // Merged on the other machine meanwhile, and moved aside there: the sync took it away here too.
+        if (!QFileInfo::exists(copy))
+            continue;
+        if (!launcher::mergeCopy(copy)) {
+            copiesPassedOver_.append(name);
+            continue;
+        }
+        merged = true;
+        const QString aside = database.absoluteDir().filePath(ConflictCopies::mergedName(name));
+        if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(aside).constData()) != 0)
+            copiesPassedOver_.append(name); // merged, and kept where it is: a second merge adds nothing
+        qCInfo(lcWatch) << "merged a conflict copy";
+    }
+    known_ = stampOf(path_);
+    if (merged)
+        reloadViews();
 }
 
 bool DatabaseWatch::opensWithAKeyWeHave() {

@@ -6,6 +6,7 @@
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 class DatabaseWatch : public QObject {
@@ -45,6 +46,10 @@ private:
     bool opensWithAKeyWeHave();
     void lockForItsPassword();
     void rewatch();
+    // Conflict copies beside the file: merged after one question (once agreed, later ones without
+    // asking again), then moved aside; a copy that cannot be merged is left where it is.
+    void mergeConflictCopies();
+    void reloadViews();
 
     QString path_;
     QFileSystemWatcher watcher_;
@@ -53,4 +58,7 @@ private:
     int unreadableLooks_ = 0;
     qint64 missingSinceMs_ = -1;
     bool goneSaid_ = false;
+    bool mergingCopies_ = false;
+    bool copiesAgreed_ = false;
+    QStringList copiesPassedOver_; // declined, or failed: not asked about again in this run
 };

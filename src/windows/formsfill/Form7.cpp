@@ -251,6 +251,9 @@ void Form7::PSaveLbls() {
 }
 
 void Form7::reportSave(QString& lastSaid, const QString& error) {
+    // A file now under another password locks the program, which says so itself.
+    if (error == data::ErrorText::ReplacedWithOtherKey)
+        return;
     // Each leaving of a box tries again; the same refusal for the same set is said once.
     const QString said =
         error.isEmpty() ? QString() : QString::number(sets.shownId()) + QLatin1Char(':') + error;

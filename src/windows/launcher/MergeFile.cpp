@@ -37,15 +37,7 @@ QString summary(const data::MergeReport& r) {
 
 } // namespace
 
-void mergeWithFile(QWidget* parent) {
-    if (Module1::ReadOnlyMode) {
-        MsgBox(data::ErrorText::ReadOnly);
-        return;
-    }
-    const QString path = FileDialog::openFileName(parent, QStringLiteral("Merge With Another File"),
-                                                  QStringLiteral("Databases (*.mdb);;All files (*)"));
-    if (path.isEmpty())
-        return;
+std::optional<data::MergeReport> mergeCopy(const QString& path) {
     const QString database = Module1::appFile(Module1::DatabaseFile);
     // A copy of this very file opens with its key; one from before a master password was set, with the
     // built-in key; any other, with the password it was given.
@@ -54,8 +46,8 @@ void mergeWithFile(QWidget* parent) {
     if (!data::Merge::opensWith(path, key)) {
         const std::optional<data::DbError> failure = openFailure(path, key);
         if (failure && failure->kind() != data::DbError::Kind::WrongPassword) {
-            MsgBox(failure->description(), vbOKOnly, vbExclamation);
-            return;
+            MsgBox(QStringLiteral("Nothing was merged: ") + failure->description(), vbOKOnly, vbExclamation);
+            return std::nullopt;
         }
         if (!Module1::BuiltInKey.isEmpty() && data::Merge::opensWith(path, Module1::BuiltInKey)) {
             key = Module1::BuiltInKey;
@@ -65,7 +57,7 @@ void mergeWithFile(QWidget* parent) {
                                            "Please Enter Its Password")
                                 .arg(QFileInfo(path).fileName()));
             if (password.isEmpty())
-                return;
+                return std::nullopt;
             const QByteArray salt = data::KeyRing::fileSalt(path);
             if (salt.size() == data::KeyRing::SaltBytes) {
                 ring.derive(password, salt);
@@ -76,14 +68,13 @@ void mergeWithFile(QWidget* parent) {
                 key = password;
                 if (!data::Merge::opensWith(path, key)) {
                     MsgBox(QStringLiteral("Incorrect Password"));
-                    return;
+                    return std::nullopt;
                 }
             }
         }
     }
-    data::MergeReport report;
     try {
-        report = data::Merge::mergeInto(database, Module1::DbPassword, path, key);
+        return data::Merge::mergeInto(database, Module1::DbPassword, path, key);
     } catch (const data::DbError& e) {
         if (e.kind() == data::DbError::Kind::ReadOnly) {
             Module1::ReadOnlyMode = true;
@@ -91,9 +82,21 @@ void mergeWithFile(QWidget* parent) {
         } else {
             MsgBox(QStringLiteral("Nothing was merged: ") + e.description(), vbOKOnly, vbExclamation);
         }
+        return std::nullopt;
+    }
+}
+
+void mergeWithFile(QWidget* parent) {
+    if (Module1::ReadOnlyMode) {
+        MsgBox(data::ErrorText::ReadOnly);
         return;
     }
-    MsgBox(summary(report), vbOKOnly, vbInformation);
+    const QString path = FileDialog::openFileName(parent, QStringLiteral("Merge With Another File"),
+                                                  QStringLiteral("Databases (*.mdb);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    if (const std::optional<data::MergeReport> report = mergeCopy(path))
+        MsgBox(summary(*report), vbOKOnly, vbInformation);
 }
 
 } // namespace launcher

@@ -125,7 +125,8 @@ void Form1::PSaveAcctFlds(bool inFocusChange) {
         // A file that is gone (a stick pulled out) is said once; the typing stays in its boxes, and
         // the save after the file is back stores it.
         const bool gone = e.kind() == DbError::Kind::MissingFile;
-        if (!gone || !fileGoneSaid_)
+        // A file now under another password locks the program, which says so itself.
+        if ((!gone || !fileGoneSaid_) && e.kind() != DbError::Kind::Replaced)
             tell(e.description());
         fileGoneSaid_ = gone;
     }
