@@ -46,7 +46,7 @@ std::optional<data::MergeReport> mergeCopy(const QString& path) {
     if (!data::Merge::opensWith(path, key)) {
         const std::optional<data::DbError> failure = openFailure(path, key);
         if (failure && failure->kind() != data::DbError::Kind::WrongPassword) {
-            MsgBox(QStringLiteral("Nothing was merged: ") + failure->description(), vbOKOnly, vbExclamation);
+            MsgBox(failure->description(), vbOKOnly, vbExclamation);
             return std::nullopt;
         }
         if (!Module1::BuiltInKey.isEmpty() && data::Merge::opensWith(path, Module1::BuiltInKey)) {
