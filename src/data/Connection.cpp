@@ -43,6 +43,14 @@ int& mediumGeneration() {
 constexpr int MissingWaitMs = 2000;
 constexpr int MissingPollMs = 50;
 
+// A window's handle on the file: every write through it keeps the record identities, change times and
+// deletions up to date for merging copies of the file.
+std::unique_ptr<SqliteDb> openTracked(const QString& path, const QString& key) {
+    auto db = std::make_unique<SqliteDb>(path, key);
+    Tracking::install(*db);
+    return db;
+}
+
 } // namespace
 
 ConnectionString ConnectionString::parse(const QString& text) {
@@ -136,13 +144,10 @@ void Connection::Open(const QString& connectionString, const QString&, const QSt
                       QStringLiteral("Operation is not allowed when the object is open."));
     const ConnectionString cs = ConnectionString::parse(connectionString);
     auto shared = std::make_shared<Shared>();
-    shared->db = std::make_unique<SqliteDb>(cs.dataSource, cs.password);
+    shared->db = openTracked(cs.dataSource, cs.password);
     shared->path = cs.dataSource;
     shared->key = cs.password;
     shared->generation = mediumGeneration();
-    // Every window writes through a connection of its own: each keeps the record identities, change
-    // times and deletions up to date for merging copies of the file.
-    Tracking::install(*shared->db);
     shared_ = std::move(shared);
     dataSource_ = cs.dataSource;
 }
@@ -173,8 +178,7 @@ void Connection::Shared::ensureCurrent() {
         throw DbError(DbError::Kind::MissingFile, ErrorText::couldNotFindFile(path));
     std::unique_ptr<SqliteDb> successor;
     try {
-        successor = std::make_unique<SqliteDb>(path, key);
-        Tracking::install(*successor);
+        successor = openTracked(path, key);
     } catch (const DbError& e) {
         if (e.kind() == DbError::Kind::WrongPassword)
             throw DbError(DbError::Kind::Replaced, ErrorText::ReplacedWithOtherKey);

@@ -17,15 +17,6 @@ namespace {
 const QString Notes = QStringLiteral("Notes");
 const QString Settings = QStringLiteral("Options");
 
-QString literal(const QString& text) {
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
-           QLatin1Char('\'');
-}
-
-QString col(const QString& alias, const QString& column) {
-    return alias + QLatin1Char('.') + schema::quoted(column);
-}
-
 bool containsName(const QStringList& names, const QString& name) {
     return names.contains(name, Qt::CaseInsensitive);
 }
@@ -164,14 +155,14 @@ private:
     // file are the same untouched row in both: those are set aside first, by ID and value, which is
     // what their derived identities would say at a fraction of the cost.
     void identify(const Table& t) {
-        const QString name = literal(t.name);
+        const QString name = schema::literal(t.name);
         const QString target = QStringLiteral("main.") + schema::quoted(t.name);
         const QString other = QStringLiteral("other.") + schema::quoted(t.name);
         if (t.target == t.other) {
             QStringList conditions;
             for (const QString& c : t.target)
-                conditions.append(col(QStringLiteral("a"), c) + QStringLiteral(" IS ") +
-                                  col(QStringLiteral("b"), c));
+                conditions.append(schema::qualified(QStringLiteral("a"), c) + QStringLiteral(" IS ") +
+                                  schema::qualified(QStringLiteral("b"), c));
             for (const auto& [tracked, alias, schemaName] :
                  {std::tuple{targetTracked_, QStringLiteral("a"), QStringLiteral("main")},
                   std::tuple{otherTracked_, QStringLiteral("b"), QStringLiteral("other")}}) {
@@ -221,7 +212,7 @@ private:
     // The other file's value of a column as the database stores it: a link to a record goes to the
     // database's ID of the same record (none when the database does not have it).
     QString otherValue(const Table& t, const QString& column) const {
-        const QString value = col(QStringLiteral("b"), column);
+        const QString value = schema::qualified(QStringLiteral("b"), column);
         const bool link = (t.name == QLatin1String("FrmFill") &&
                            column.compare(QLatin1String("ALRecID"), Qt::CaseInsensitive) == 0) ||
                           (t.name == QLatin1String("Documents") &&
@@ -265,7 +256,7 @@ private:
     }
 
     void mergeTable(const Table& t) {
-        const QString name = literal(t.name);
+        const QString name = schema::literal(t.name);
         const QString target = QStringLiteral("main.") + schema::quoted(t.name);
         const QString other = QStringLiteral("other.") + schema::quoted(t.name);
         const QStringList taken = takenColumns(t);
@@ -281,7 +272,8 @@ private:
                  .arg(name));
         QStringList same;
         for (const QString& c : taken)
-            same.append(col(QStringLiteral("a"), c) + QStringLiteral(" IS ") + otherValue(t, c));
+            same.append(schema::qualified(QStringLiteral("a"), c) + QStringLiteral(" IS ") +
+                        otherValue(t, c));
         exec(QStringLiteral("UPDATE temp.merge_pairs SET same = (SELECT %1 FROM %2 a, %3 b "
                             "WHERE a.\"ID\" = merge_pairs.aid AND b.\"ID\" = merge_pairs.bid)")
                  .arg(same.isEmpty() ? QStringLiteral("1") : same.join(QStringLiteral(" AND ")), target,
@@ -359,7 +351,7 @@ private:
                     continue;
                 QString value;
                 if (!fromOther)
-                    value = col(QStringLiteral("b"), c);
+                    value = schema::qualified(QStringLiteral("b"), c);
                 else
                     value = containsName(t.other, c) ? otherValue(t, c) : QStringLiteral("NULL");
                 if (c == t.markColumn)
@@ -374,7 +366,7 @@ private:
                                 "b.\"ID\" = n.srcId "
                                 "WHERE n.src = %5 ORDER BY n.newId")
                      .arg(target, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), table,
-                          literal(src)));
+                          schema::literal(src)));
         };
         // The database's own version of a record the other file's replaces is kept first.
         insertFrom(QStringLiteral("a"), target, false);
@@ -384,12 +376,13 @@ private:
         // Records that take the other file's version.
         if (!taken.isEmpty()) {
             QStringList names{schema::quoted(QStringLiteral("ID"))};
-            QStringList values{col(QStringLiteral("a"), QStringLiteral("ID"))};
+            QStringList values{schema::qualified(QStringLiteral("a"), QStringLiteral("ID"))};
             for (const QString& c : t.target) {
                 if (c.compare(QLatin1String("ID"), Qt::CaseInsensitive) == 0)
                     continue;
                 names.append(schema::quoted(c));
-                values.append(taken.contains(c) ? otherValue(t, c) : col(QStringLiteral("a"), c));
+                values.append(taken.contains(c) ? otherValue(t, c)
+                                                : schema::qualified(QStringLiteral("a"), c));
             }
             exec(
                 QStringLiteral("INSERT OR REPLACE INTO %1 (%2) SELECT %3 FROM temp.merge_pairs p "

@@ -164,6 +164,15 @@ QString quoted(const QString& identifier) {
     return QLatin1Char('"') + inner + QLatin1Char('"');
 }
 
+QString literal(const QString& text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
+           QLatin1Char('\'');
+}
+
+QString qualified(const QString& alias, const QString& column) {
+    return alias + QLatin1Char('.') + quoted(column);
+}
+
 // The declared types keep the column's kind readable from the file and give SQLite the right affinity:
 // anything containing TEXT is stored as text, INTEGER as integer, BLOB untouched.
 QString declaredType(const Column& column) {

@@ -43,6 +43,10 @@ inline const QString SyncDeleted = QStringLiteral("SyncDeleted");
 const TableDef* table(const QString& name);
 
 QString quoted(const QString& identifier);
+// A text as an SQL string literal, any apostrophe doubled.
+QString literal(const QString& text);
+// alias."column", for statements over several tables.
+QString qualified(const QString& alias, const QString& column);
 QString declaredType(const Column& column);
 // Reads a column back from its declared type (as stored in the file).
 Column columnFromDeclaration(const QString& name, const QString& declaredType, bool primaryKey);

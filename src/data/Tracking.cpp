@@ -109,25 +109,16 @@ void check(const SqliteDb& db, int rc) {
         db.fail(rc, false);
 }
 
-QString literal(const QString& text) {
-    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QLatin1String("''")) +
-           QLatin1Char('\'');
-}
-
-QString prefixed(const QString& alias, const QString& column) {
-    return alias + QLatin1Char('.') + schema::quoted(column);
-}
-
 // The statements a trigger runs first: a row without an identity yet gets the one its values before
 // this write give it, which is the one any other copy of the file derives for the row.
 QString identifyOld(const QString& table, const QStringList& columns) {
     return QStringLiteral("INSERT OR IGNORE INTO SyncRows (TableName, RecordID, Uid, Changed, Version) "
                           "VALUES (%1, OLD.\"ID\", %2, 0, '');")
-        .arg(literal(table), derivedUidSql(table, columns, QStringLiteral("OLD")));
+        .arg(schema::literal(table), derivedUidSql(table, columns, QStringLiteral("OLD")));
 }
 
 QStringList triggersFor(const QString& table, const QStringList& columns, const QString& prefix) {
-    const QString name = literal(table);
+    const QString name = schema::literal(table);
     const QString on = QStringLiteral("main.") + schema::quoted(table);
     const QString rowOf = QStringLiteral("TableName = %1 AND RecordID = OLD.\"ID\"").arg(name);
     const QString newUid = table == QLatin1String("Options")
@@ -135,8 +126,8 @@ QStringList triggersFor(const QString& table, const QStringList& columns, const 
                                : QStringLiteral("pelmora_sync_uid()");
     QStringList changedColumns;
     for (const QString& c : columns)
-        changedColumns.append(prefixed(QStringLiteral("OLD"), c) + QStringLiteral(" IS NOT ") +
-                              prefixed(QStringLiteral("NEW"), c));
+        changedColumns.append(schema::qualified(QStringLiteral("OLD"), c) + QStringLiteral(" IS NOT ") +
+                              schema::qualified(QStringLiteral("NEW"), c));
     return {
         QStringLiteral("CREATE TEMP TRIGGER %1 AFTER INSERT ON %2 BEGIN "
                        "INSERT OR REPLACE INTO SyncRows (TableName, RecordID, Uid, Changed, Version) "
@@ -163,7 +154,8 @@ bool hasSyncTables(const SqliteDb& db, const QString& schemaName) {
     Statement st(
         db,
         QStringLiteral("SELECT count(*) FROM %1.sqlite_master WHERE type = 'table' AND name IN (%2, %3)")
-            .arg(schema::quoted(schemaName), literal(schema::SyncRows), literal(schema::SyncDeleted)),
+            .arg(schema::quoted(schemaName), schema::literal(schema::SyncRows),
+                 schema::literal(schema::SyncDeleted)),
         false);
     return st.step() && st.int64(0) == 2;
 }
@@ -222,12 +214,12 @@ void install(SqliteDb& db) {
 }
 
 QString derivedUidSql(const QString& table, const QStringList& columns, const QString& alias) {
-    QStringList args{literal(table)};
+    QStringList args{schema::literal(table)};
     if (table == QLatin1String("Options")) {
-        args.append(prefixed(alias, QStringLiteral("ID")));
+        args.append(schema::qualified(alias, QStringLiteral("ID")));
     } else {
         for (const QString& c : columns)
-            args.append(prefixed(alias, c));
+            args.append(schema::qualified(alias, c));
     }
     return QStringLiteral("pelmora_sync_derive(%1)").arg(args.join(QStringLiteral(", ")));
 }
