@@ -23,7 +23,6 @@
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <cstdio>
-#include <sys/stat.h>
 
 Q_LOGGING_CATEGORY(lcWatch, "pelmora.watch", QtWarningMsg)
 
@@ -60,26 +59,18 @@ DatabaseWatch::DatabaseWatch(const QString& path, QObject* parent) : QObject(par
     connect(&settle_, &QTimer::timeout, this, handlers::guarded(this, &DatabaseWatch::look));
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, &DatabaseWatch::changeSeen);
     connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, &DatabaseWatch::changeSeen);
-    known_ = stampOf(path_);
+    known_ = data::FileOps::stamp(path_);
     rewatch();
     // Copies left while the program was not running are asked about once it runs.
     QTimer::singleShot(0, this, handlers::guarded(this, &DatabaseWatch::mergeConflictCopies));
     data::FileWrites::setObserver([this](const QString& written) {
         if (written == path_)
-            known_ = stampOf(path_);
+            known_ = data::FileOps::stamp(path_);
     });
 }
 
 DatabaseWatch::~DatabaseWatch() {
     data::FileWrites::setObserver({});
-}
-
-DatabaseWatch::Stamp DatabaseWatch::stampOf(const QString& path) {
-    struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {};
-    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
-            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 void DatabaseWatch::rewatch() {
@@ -98,7 +89,7 @@ void DatabaseWatch::changeSeen() {
 
 void DatabaseWatch::look() {
     rewatch();
-    const Stamp now = stampOf(path_);
+    const Stamp now = data::FileOps::stamp(path_);
     if (!now.exists) {
         const qint64 at = QDateTime::currentMSecsSinceEpoch();
         if (missingSinceMs_ < 0)
@@ -211,7 +202,7 @@ void DatabaseWatch::mergeConflictCopies() {
             copiesPassedOver_.append(name); // merged, and kept where it is: a second merge adds nothing
         qCInfo(lcWatch) << "merged a conflict copy";
     }
-    known_ = stampOf(path_);
+    known_ = data::FileOps::stamp(path_);
     if (merged)
         reloadViews();
 }

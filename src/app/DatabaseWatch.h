@@ -3,6 +3,8 @@
 // contents, and a file the key in use does not open locks the program and asks for its password.
 #pragma once
 
+#include "data/FileOps.h"
+
 #include <QFileSystemWatcher>
 #include <QObject>
 #include <QString>
@@ -18,16 +20,7 @@ public:
     explicit DatabaseWatch(const QString& path, QObject* parent = nullptr);
     ~DatabaseWatch() override;
 
-    // What the system says about the file: a write or a replacement changes it.
-    struct Stamp {
-        bool exists = false;
-        quint64 device = 0;
-        quint64 inode = 0;
-        qint64 size = 0;
-        qint64 modifiedNs = 0;
-        bool operator==(const Stamp&) const = default;
-    };
-    static Stamp stampOf(const QString& path);
+    using Stamp = data::FileOps::Stamp;
 
 Q_SIGNALS:
     // After the windows were brought in step with a file changed elsewhere.

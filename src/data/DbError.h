@@ -28,6 +28,9 @@ inline const QString RowNotFound = QStringLiteral(
     "Row cannot be located for updating. Some values may have been changed since it was last read.");
 inline const QString ChangedElsewhere =
     QStringLiteral("The record was changed by another writer since it was read: nothing was written.");
+inline const QString ChangedWhileRewritten =
+    QStringLiteral("The database file was changed elsewhere while it was being rewritten: it was left as "
+                   "the other writer made it, and nothing was changed.");
 inline const QString FileReplaced = QStringLiteral(
     "The database file was replaced by another copy while it was open: nothing was written to the old one.");
 // A replacement that the key in use does not open (its password was changed on another machine).
@@ -55,6 +58,7 @@ public:
         Usage,
         Engine,
         Conflict, // a value to be written was changed in the file since it was read
+        RowGone,  // the row to be written was deleted from the file since it was read
         Replaced, // the file was replaced by another (a sync, a copy) and the new one did not open
     };
 

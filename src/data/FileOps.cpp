@@ -102,6 +102,20 @@ void FileOps::sync(const QString& path) {
         writeFailed(QStringLiteral("Cannot flush"), path, errno);
 }
 
+FileOps::Stamp FileOps::stamp(const QString& path) {
+    struct stat st;
+    if (::stat(native(path).constData(), &st) != 0)
+        return {};
+    return {true, quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+            qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+void FileOps::renameOverIfUnchanged(const QString& from, const QString& to, const Stamp& was) {
+    if (stamp(to) != was)
+        throw DbError(DbError::Kind::Conflict, ErrorText::ChangedWhileRewritten);
+    renameOver(from, to);
+}
+
 void FileOps::renameOver(const QString& from, const QString& to) {
     if (std::rename(native(from).constData(), native(to).constData()) != 0)
         writeFailed(QStringLiteral("Cannot rename to"), to, errno);

@@ -25,13 +25,16 @@ void Maintenance::compactInPlace(const QString& folder, const QString& password)
     const QString db = in(folder, DatabaseFile);
     const QString compacted = in(folder, Compacted);
     const QString pwd = QStringLiteral(";pwd=") + password;
+    // Another writer (a sync engine) may change the file while it is copied: its change must not be
+    // renamed over.
+    const FileOps::Stamp was = FileOps::stamp(db);
     FaultInjection::checkpoint("compact");
     DBEngine::CompactDatabase(db, compacted, pwd, DBEngine::dbEncrypt, pwd);
     try {
         FaultInjection::checkpoint("flush compacted copy");
         FileOps::sync(compacted);
         FaultInjection::checkpoint("replace database");
-        FileOps::renameOver(compacted, db);
+        FileOps::renameOverIfUnchanged(compacted, db, was);
     } catch (...) {
         // Pelmora.mdb was not replaced and still holds everything; the copy is only in the way.
         QFile::remove(compacted);
@@ -46,6 +49,7 @@ void Maintenance::rekeyInPlace(const QString& folder, const QString& oldKey, con
     const int mode = FileOps::mode(db);
     FaultInjection::checkpoint("remove leftovers");
     FileOps::removeIfExists(rekeyed);
+    const FileOps::Stamp was = FileOps::stamp(db);
     FaultInjection::checkpoint("write under new key");
     DBEngine::CompactDatabase(db, rekeyed, QStringLiteral(";pwd=") + newKey, DBEngine::dbEncrypt,
                               QStringLiteral(";pwd=") + oldKey);
@@ -65,7 +69,7 @@ void Maintenance::rekeyInPlace(const QString& folder, const QString& oldKey, con
         FaultInjection::checkpoint("flush rekeyed copy");
         FileOps::sync(rekeyed);
         FaultInjection::checkpoint("replace database");
-        FileOps::renameOver(rekeyed, db);
+        FileOps::renameOverIfUnchanged(rekeyed, db, was);
     } catch (...) {
         // Pelmora.mdb still holds everything under the old key.
         QFile::remove(rekeyed);
@@ -157,6 +161,7 @@ bool Maintenance::rebuildOnTemplate(const QString& folder, const QString& passwo
         FileOps::removeIfExists(oldData);
         FileOps::removeIfExists(newData);
         FileOps::removeIfExists(rebuilt);
+        const FileOps::Stamp was = FileOps::stamp(db);
         FaultInjection::checkpoint("export old data");
         DBEngine::CompactDatabase(db, oldData, pwd, 0, pwd);
         // The template goes straight to its own file: Pelmora.mdb stays in place until the end.
@@ -183,7 +188,7 @@ bool Maintenance::rebuildOnTemplate(const QString& folder, const QString& passwo
         FaultInjection::checkpoint("flush rebuilt file");
         FileOps::sync(rebuilt);
         FaultInjection::checkpoint("replace database");
-        FileOps::renameOver(rebuilt, db);
+        FileOps::renameOverIfUnchanged(rebuilt, db, was);
     } catch (const DbError& e) {
         report(e.description());
         QFile::remove(rebuilt);

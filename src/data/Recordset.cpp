@@ -948,7 +948,7 @@ void Recordset::Update() {
                                      false);
                     stored.bind(1, rowids_[row]);
                     if (!stored.step())
-                        throw DbError(DbError::Kind::Engine, ErrorText::RowNotFound);
+                        throw DbError(DbError::Kind::RowGone, ErrorText::RowNotFound);
                     for (int k = 0; k < changed.size(); ++k) {
                         const int i = changed[k];
                         const QVariant now = readStored(stored, k, columns_[i].type);
@@ -969,7 +969,7 @@ void Recordset::Update() {
                     st.bind(p, rowids_[row]);
                     st.step();
                     if (sql.changes() == 0)
-                        throw DbError(DbError::Kind::Engine, ErrorText::RowNotFound);
+                        throw DbError(DbError::Kind::RowGone, ErrorText::RowNotFound);
                     if (ownTransaction)
                         sql.exec(QStringLiteral("COMMIT"));
                 } catch (...) {
@@ -1040,9 +1040,48 @@ void Recordset::Resync() {
     Statement st(sql, QStringLiteral("SELECT * FROM %1 WHERE rowid = ?").arg(schema::quoted(table_)), false);
     st.bind(1, rowids_[row]);
     if (!st.step())
-        throw DbError(DbError::Kind::Engine, ErrorText::RowNotFound);
+        throw DbError(DbError::Kind::RowGone, ErrorText::RowNotFound);
     for (int i = 0; i < columns_.size(); ++i)
         setCell(row, i, encode(readStored(st, i, columns_[i].type), i));
+}
+
+void Recordset::Reinsert() {
+    requireOpen();
+    if (mode_ == EditMode::Add)
+        throw DbError(DbError::Kind::Usage, ErrorText::NoCurrentRecord);
+    const int row = currentRow();
+    if (mode_ == EditMode::None) {
+        buffer_.resize(size_t(columns_.size()));
+        for (int i = 0; i < columns_.size(); ++i)
+            buffer_[size_t(i)] = decode(cell(row, i));
+    }
+    // Under its own rowid (and so its own ID: IDs are never handed out twice), so that the row keeps its
+    // place in this snapshot and whatever refers to it still finds it.
+    QStringList names{QStringLiteral("rowid")};
+    for (const Column& c : std::as_const(columns_))
+        if (c.type != ColumnType::AutoNumber)
+            names.append(schema::quoted(c.name));
+    try {
+        // No OR clause: it would also overrule the tracking triggers' own.
+        Statement st(currentDb(),
+                     QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                         .arg(schema::quoted(table_), names.join(QStringLiteral(", ")),
+                              QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                     true);
+        int p = 1;
+        st.bind(p++, rowids_[row]);
+        for (int i = 0; i < columns_.size(); ++i)
+            if (columns_[i].type != ColumnType::AutoNumber)
+                st.bind(p++, buffer_[i]);
+        st.step();
+        for (int i = 0; i < columns_.size(); ++i)
+            if (columns_[i].type != ColumnType::AutoNumber)
+                setCell(row, i, encode(buffer_[i], i));
+    } catch (...) {
+        discardPending();
+        throw;
+    }
+    discardPending();
 }
 
 void Recordset::Delete(int affectRecords) {

@@ -89,6 +89,10 @@ public:
     // Reads the current row again from the file, so its values are what the file holds now; an edit
     // under way is dropped. Throws DbError when the row is no longer in the file.
     void Resync();
+    // The current row written anew, for a row another writer deleted since it was read (Update threw
+    // RowGone): every value as read, with an edit under way over them, under the row's own rowid, so
+    // the row keeps its place. Throws DbError; the edit is dropped either way.
+    void Reinsert();
 
     // A row of this snapshot: it keeps naming that row while the recordset stays open, also once the
     // row is deleted or leaves the filter. Close and Open make every bookmark stale.

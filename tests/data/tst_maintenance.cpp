@@ -7,6 +7,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <sys/stat.h>
 
 using data::Maintenance;
@@ -105,6 +106,57 @@ private Q_SLOTS:
                 break;
             }
         }
+    }
+
+    // Another writer changes the file while a routine rewrites it, just before the copy would be put in
+    // its place: the other writer's file stays, and the routine says it changed nothing.
+    void aFileChangedWhileRewritten_data() {
+        QTest::addColumn<QString>("routine"); // "compact", "re-key", "update"
+        QTest::addColumn<bool>("byRename");   // a sync engine's rename, else a write in place
+        for (const char* routine : {"compact", "re-key", "update"}) {
+            QTest::addRow("%s, replaced by rename", routine) << QString::fromLatin1(routine) << true;
+            QTest::addRow("%s, written in place", routine) << QString::fromLatin1(routine) << false;
+        }
+    }
+    void aFileChangedWhileRewritten() {
+        QFETCH(QString, routine);
+        QFETCH(bool, byRename);
+        TestDb db;
+        makeUserData(db, pelmora::version::text());
+        const QString change = QStringLiteral("UPDATE Notes SET Note = 'from elsewhere'");
+        QByteArray theirs;
+        data::FaultInjection::setObserver([&](const char* step) {
+            if (qstrcmp(step, "replace database") != 0 || !theirs.isEmpty())
+                return;
+            if (byRename) {
+                const QString incoming = db.dir.filePath(QStringLiteral("incoming.tmp"));
+                QFile::copy(db.path, incoming);
+                rawExec(incoming, db.password, change);
+                std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(db.path).constData());
+            } else {
+                rawExec(db.path, db.password, change);
+            }
+            theirs = fileHash(db.path);
+        });
+        QString error;
+        if (routine == QLatin1String("compact")) {
+            error = errorOf([&] { Maintenance::compactInPlace(db.dir.path(), db.password); });
+        } else if (routine == QLatin1String("re-key")) {
+            error = errorOf([&] {
+                Maintenance::rekeyInPlace(db.dir.path(), db.password, QStringLiteral("new key"), {});
+            });
+        } else {
+            QVERIFY(!Maintenance::rebuildOnTemplate(db.dir.path(), db.password,
+                                                    [&](const QString& r) { error = r; }));
+        }
+        QVERIFY(!theirs.isEmpty());
+        QCOMPARE(error, data::ErrorText::ChangedWhileRewritten);
+        QCOMPARE(fileHash(db.path), theirs);
+        QVERIFY(dump(db.path, db.password).join(QLatin1Char('\n')).contains(QLatin1String("from elsewhere")));
+        QCOMPARE(leftovers(db), QStringList());
+        QCOMPARE(QDir(db.dir.path())
+                     .entryList({QStringLiteral("PelmoraK.mdb*"), QStringLiteral("*.tmp")}, QDir::Files),
+                 QStringList());
     }
 
     void rebuildKeepsRowsIdsAndPassword() {

@@ -1,7 +1,9 @@
 // The Forms Fill window on a real database: sets, choosing, editing, New, Delete, Rename, search, copy.
 #include "FormsFillTest.h"
+#include "app/DatabaseWatch.h"
 #include "platform/Twips.h"
 #include "support/DatabaseFiles.h"
+#include "support/RawDatabase.h"
 #include "support/ReadOnlyFolder.h"
 #include "windows/common/Clipboard.h"
 
@@ -114,6 +116,49 @@ private slots:
         QCOMPARE(db::value(id, 3).toString(), QStringLiteral("new3"));
         QVERIFY(db::value(id, 8).isNull());
         QCOMPARE(db::value(id, 16).toString(), QStringLiteral("old16"));
+    }
+
+    // Another writer changed or deleted the set shown while the user typed into it: the window follows
+    // the file, the user's typing is stored, nothing of the other writer's is lost, and it is said once.
+    void anotherWriterChangedTheSetShown_data() {
+        QTest::addColumn<QString>("theirs"); // SQL of the other writer; %1 is the set's ID
+        QTest::addColumn<QString>("said");   // the start of the one message
+        QTest::newRow("the box typed into") << "UPDATE FrmFill SET Field1 = 'theirs' WHERE ID = %1"
+                                            << "This set was changed elsewhere";
+        QTest::newRow("the set deleted") << "DELETE FROM FrmFill WHERE ID = %1"
+                                         << "The set \"Home\" was deleted elsewhere";
+    }
+    void anotherWriterChangedTheSetShown() {
+        QFETCH(QString, theirs);
+        QFETCH(QString, said);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        answers.setNextAnswer(vbOK);
+        const int id = db::addSet(QStringLiteral("Home"), {{1, QStringLiteral("Name")}},
+                                  {{1, QStringLiteral("old1")}, {2, QStringLiteral("old2")}});
+        Form7* form = user::openFormsFill();
+        QVERIFY(form);
+        const QString path = Module1::appFile(Module1::DatabaseFile);
+        DatabaseWatch watch(path);
+        user::append(form->TextFieldF[2], QStringLiteral(" mine"));
+        QCOMPARE(rawExec(path, Module1::DbPassword, theirs.arg(id)), QString());
+
+        QTRY_COMPARE_WITH_TIMEOUT(answers.shown().size(), 1, 5000);
+        QVERIFY2(answers.shown()[0].text.startsWith(said), qPrintable(answers.shown()[0].text));
+        QCOMPARE(db::value(id, 1).toString(), QStringLiteral("old1 mine"));
+        QCOMPARE(db::value(id, 2).toString(), QStringLiteral("old2"));
+        QCOMPARE(form->sets.shownId(), id);
+        QCOMPARE(form->TextFieldF[2]->toPlainText(), QStringLiteral("old1 mine"));
+        QVERIFY(form->TextFieldF[2]->hasFocus());
+        QStringList kept;
+        for (const QVariantList& row : db::rows())
+            if (row.value(1).toString().startsWith(QLatin1String("Home (changed elsewhere")))
+                kept.append(row.value(3).toString());
+        QCOMPARE(kept, theirs.startsWith(QLatin1String("UPDATE")) ? QStringList{QStringLiteral("theirs")}
+                                                                  : QStringList());
+        VERIFY_IN_STEP(form);
+        QTest::qWait(300);
+        QCOMPARE(answers.shown().size(), 1);
     }
 
     // Every way the set shown can change, followed by an edit typed into the boxes: the edit lands in

@@ -1,5 +1,6 @@
 // The sets, their title list and the set shown, on a real database file, without any window.
 #include "data/TestDb.h"
+#include "support/RawDatabase.h"
 #include "support/ReadOnlyFolder.h"
 #include "windows/formsfill/InfoSets.h"
 
@@ -89,7 +90,7 @@ private slots:
         QVERIFY(sets.titles().isEmpty());
         QCOMPARE(sets.shownId(), 0);
         QCOMPARE(sets.shownEntry(), -1);
-        QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("x")}}), QString());
+        QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("x")}}).error, QString());
         QCOMPARE(sets.find(QString(), false), -1);
         sets.removeShown();
         QCOMPARE(sets.count(), 0);
@@ -128,7 +129,7 @@ private slots:
         QCOMPARE(sets.titles().at(entry), added);
         verifyInStep(sets, db.connectionString());
         // The first edit after New lands in the new set.
-        QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("v")}}), QString());
+        QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("v")}}).error, QString());
         QCOMPARE(rowById(db.connectionString(), id).value(QStringLiteral("Field1")).toString(),
                  QStringLiteral("v"));
     }
@@ -145,7 +146,8 @@ private slots:
         const int shown = sets.shownId();
         sets.recordset()->MoveLast();
         QCOMPARE(sets.write({{InfoSets::labelColumn(3), QStringLiteral("City")},
-                             {InfoSets::valueColumn(3), QStringLiteral("Oslo")}}),
+                             {InfoSets::valueColumn(3), QStringLiteral("Oslo")}})
+                     .error,
                  QString());
         const QVariantMap row = rowById(db.connectionString(), shown);
         QCOMPARE(row.value(QStringLiteral("pTitle")).toString(), QStringLiteral("B"));
@@ -168,7 +170,8 @@ private slots:
                                           {InfoSets::labelColumn(3), long51},
                                           {InfoSets::labelColumn(4), QStringLiteral("Driver's Lic No.")},
                                           {InfoSets::valueColumn(2), huge},
-                                          {InfoSets::valueColumn(3), QVariant()}});
+                                          {InfoSets::valueColumn(3), QVariant()}})
+                                  .error;
         QCOMPARE(error, data::ErrorText::FieldTooSmall);
         const QVariantMap row = rowById(db.connectionString(), id);
         QCOMPARE(row.value(QStringLiteral("LabelField1")).toString(), QStringLiteral("First Name"));
@@ -176,6 +179,67 @@ private slots:
         QCOMPARE(row.value(QStringLiteral("LabelField3")).toString(), QStringLiteral("Driver's Lic No."));
         QCOMPARE(row.value(QStringLiteral("Field1")).toString().size(), huge.size());
         QVERIFY(row.value(QStringLiteral("Field2")).isNull());
+    }
+
+    // Another writer changed or deleted the set shown since it was read: the values written still win,
+    // and nothing of the other writer's is lost.
+    void aWriteOverAnotherWritersChange_data() {
+        QTest::addColumn<QString>("theirs"); // SQL run by the other writer; %1 is the set's ID
+        QTest::addColumn<QString>("keptAs"); // title start of the copy kept of their version, if any
+        QTest::addColumn<bool>("restored");
+        QTest::addColumn<QString>("expectedField2"); // in the set shown, after the write
+        QTest::newRow("another column") << "UPDATE FrmFill SET Field2 = 'theirs' WHERE ID = %1"
+                                        << "" << false << "theirs";
+        QTest::newRow("the same column") << "UPDATE FrmFill SET Field1 = 'theirs', Field2 = 'theirs' "
+                                            "WHERE ID = %1"
+                                         << "Home (changed elsewhere" << false << "theirs";
+        QTest::newRow("the set deleted") << "DELETE FROM FrmFill WHERE ID = %1"
+                                         << "" << true << "old2";
+    }
+    void aWriteOverAnotherWritersChange() {
+        QFETCH(QString, theirs);
+        QFETCH(QString, keptAs);
+        QFETCH(bool, restored);
+        QFETCH(QString, expectedField2);
+        TestDb db;
+        addSet(db.connectionString(), QStringLiteral("Work"));
+        const int id = addSet(db.connectionString(), QStringLiteral("Home"));
+        Connection cn;
+        cn.Open(db.connectionString());
+        InfoSets sets;
+        sets.open(cn, std::nullopt);
+        sets.select(0);
+        QCOMPARE(sets.shownId(), id);
+        QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("old1")},
+                             {InfoSets::valueColumn(3), QStringLiteral("old2")}})
+                     .error,
+                 QString());
+        QCOMPARE(rawExec(db.path, db.password, theirs.arg(id)), QString());
+
+        const InfoSets::Saved saved = sets.write({{InfoSets::valueColumn(2), QStringLiteral("mine")},
+                                                  {InfoSets::valueColumn(3), QStringLiteral("old2")}});
+        QCOMPARE(saved.error, QString());
+        QVERIFY2(keptAs.isEmpty() ? saved.keptAs.isEmpty() : saved.keptAs.startsWith(keptAs),
+                 qPrintable(saved.keptAs));
+        QCOMPARE(saved.restored, restored);
+        // The set keeps its ID and stays shown.
+        QCOMPARE(sets.shownId(), id);
+        const QVariantMap row = rowById(db.connectionString(), id);
+        QCOMPARE(row.value(QStringLiteral("pTitle")).toString(), QStringLiteral("Home"));
+        QCOMPARE(row.value(QStringLiteral("Field1")).toString(), QStringLiteral("mine"));
+        QCOMPARE(row.value(QStringLiteral("Field2")).toString(), expectedField2);
+        QStringList copies;
+        for (const QString& title : titlesInFile(db.connectionString(), std::nullopt))
+            if (title.contains(QLatin1String("changed elsewhere")))
+                copies.append(title);
+        QCOMPARE(copies, keptAs.isEmpty() ? QStringList() : QStringList{saved.keptAs});
+        verifyInStep(sets, db.connectionString());
+        // The next write is an ordinary one.
+        const InfoSets::Saved next = sets.write({{InfoSets::valueColumn(4), QStringLiteral("then")}});
+        QCOMPARE(next.error, QString());
+        QVERIFY(next.keptAs.isEmpty() && !next.restored);
+        QCOMPARE(rowById(db.connectionString(), id).value(QStringLiteral("Field3")).toString(),
+                 QStringLiteral("then"));
     }
 
     void removeShowsTheFirstSet_data() {
@@ -311,7 +375,7 @@ private slots:
         if (found < 0)
             QCOMPARE(sets.shownId(), before);
         // An edit after the search lands in the set it shows.
-        QCOMPARE(sets.write({{InfoSets::valueColumn(17), QStringLiteral("mark")}}), QString());
+        QCOMPARE(sets.write({{InfoSets::valueColumn(17), QStringLiteral("mark")}}).error, QString());
         QCOMPARE(rowById(db.connectionString(), sets.shownId()).value(QStringLiteral("pTitle")).toString(),
                  sets.titles().at(sets.shownEntry()));
         QCOMPARE(rowById(db.connectionString(), sets.shownId()).value(QStringLiteral("Field16")).toString(),
@@ -326,7 +390,7 @@ private slots:
         {
             InfoSets sets;
             sets.open(rw, std::nullopt);
-            QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("kept")}}), QString());
+            QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("kept")}}).error, QString());
         }
         rw.Close();
         const QByteArray before = fileHash(db.path);
@@ -340,8 +404,9 @@ private slots:
         InfoSets sets;
         sets.open(cn, std::nullopt);
         // Leaving a box unchanged writes nothing, so nothing can fail.
-        QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("kept")}}), QString());
-        QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("new")}}), data::ErrorText::ReadOnly);
+        QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("kept")}}).error, QString());
+        QCOMPARE(sets.write({{InfoSets::valueColumn(2), QStringLiteral("new")}}).error,
+                 data::ErrorText::ReadOnly);
         QCOMPARE(sets.shownValue(InfoSets::valueColumn(2)).toString(), QStringLiteral("kept"));
         QCOMPARE(errorOf([&] { sets.add(QStringLiteral("Two")); }), data::ErrorText::ReadOnly);
         QCOMPARE(errorOf([&] { sets.rename(QStringLiteral("Two")); }), data::ErrorText::ReadOnly);

@@ -1,6 +1,7 @@
 // The launcher's "Merge With Another File…": file dialog, password, summary and errors, on a real
 // program folder and a second copy of its database.
 #include "LauncherFixture.h"
+#include "app/DatabaseWatch.h"
 #include "data/KeyRing.h"
 #include "data/Maintenance.h"
 #include "support/DatabaseFiles.h"
@@ -115,6 +116,58 @@ private Q_SLOTS:
         QCOMPARE(passwordOf(QStringLiteral("Gmail")), gmail);
         // The launcher reads the file again, through a connection of its own.
         QCOMPARE(f->rs.State(), int(data::Recordset::adStateOpen));
+    }
+
+    // Two conflict copies beside the file at once, one of them damaged: one question names both; the
+    // good one is merged and moved aside, the damaged one stays where it is, said once, and neither is
+    // asked about again while the program runs.
+    void conflictCopiesBesideTheFile() {
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        const QDir dir(folder.dir.path());
+        const QString good = QStringLiteral("Pelmora.sync-conflict-20261214-195000-ABCD3FG.mdb");
+        const QString damaged = QStringLiteral("Pelmora (conflicted copy 2026-12-14 195000).mdb");
+        QVERIFY(QFile::copy(folder.database(), dir.filePath(good)));
+        {
+            data::Connection cn;
+            cn.Open(connectionStringFor(dir.filePath(good), Module1::DbPassword));
+            data::Recordset rs;
+            rs.Open(QStringLiteral("Select * from Notes"), cn);
+            rs.MoveFirst();
+            rs.Fields(QStringLiteral("Pwd")).setValue(QStringLiteral("changed"));
+            rs.Update();
+        }
+        QVERIFY(QFile::copy(folder.database(), dir.filePath(damaged)));
+        QVERIFY(QFile::resize(dir.filePath(damaged), 1500));
+        QFile damagedFile(dir.filePath(damaged));
+        QVERIFY(damagedFile.open(QIODevice::ReadOnly));
+        const QByteArray damagedBytes = damagedFile.readAll();
+        damagedFile.close();
+        answers.setNextAnswer(vbYes);
+        answers.setNextAnswer(vbOK); // the damaged copy
+        {
+            DatabaseWatch watch(folder.database());
+            QTRY_COMPARE(answers.shown().size(), 2);
+            const QString question = answers.shown()[0].text;
+            QVERIFY2(question.contains(good) && question.contains(damaged), qPrintable(question));
+            QVERIFY2(answers.shown()[1].text.startsWith(
+                         data::ErrorText::unrecognizedFormat(dir.filePath(damaged)).chopped(1)),
+                     qPrintable(answers.shown()[1].text));
+            QCOMPARE(passwordOf(QStringLiteral("Gmail")), QStringLiteral("changed"));
+            QVERIFY(!dir.exists(good));
+            QVERIFY(dir.exists(good + QStringLiteral(".merged")));
+            QVERIFY(dir.exists(damaged));
+            QVERIFY(damagedFile.open(QIODevice::ReadOnly));
+            QCOMPARE(damagedFile.readAll(), damagedBytes);
+            damagedFile.close();
+            // A later change in the folder asks nothing more.
+            QFile note(dir.filePath(QStringLiteral("unrelated.txt")));
+            QVERIFY(note.open(QIODevice::WriteOnly));
+            note.write("x");
+            note.close();
+            QTest::qWait(600);
+            QCOMPARE(answers.shown().size(), 2);
+        }
     }
 };
 

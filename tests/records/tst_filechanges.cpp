@@ -4,6 +4,7 @@
 #include "RecordsTest.h"
 #include "app/DatabaseWatch.h"
 #include "windows/common/MsgBox.h"
+#include "windows/records/RecordsList.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -71,6 +72,11 @@ private Q_SLOTS:
                                                                   << "Pwd"
                                                                   << "Pwd"
                                                                   << "their value";
+        // Their change of a box the user left alone stays in the record shown too.
+        QTest::newRow("typing in one of the boxes they changed") << "in place"
+                                                                 << "Pwd"
+                                                                 << "Pwd,UserID"
+                                                                 << "their value";
     }
     void theWindowFollowsTheFile() {
         QFETCH(QString, how);
@@ -110,8 +116,10 @@ private Q_SLOTS:
         const int typedAt = typedBox.isEmpty() ? 0 : cursorAt(boxes[typedBox]);
         QVERIFY(typedBox.isEmpty() || typedAt > 0);
 
-        const QString update =
-            QStringLiteral("UPDATE Notes SET %1 = 'their value' WHERE ID = %2").arg(theirColumn).arg(bank);
+        const QStringList theirColumns = theirColumn.split(QLatin1Char(','));
+        const QString update = QStringLiteral("UPDATE Notes SET %1 = 'their value' WHERE ID = %2")
+                                   .arg(theirColumns.join(QStringLiteral(" = 'their value', ")))
+                                   .arg(bank);
         if (how == QLatin1String("in place")) {
             writeElsewhere(path, update);
         } else {
@@ -127,10 +135,14 @@ private Q_SLOTS:
         }
 
         // The window shows their change; the box typed into keeps the typing and its cursor.
-        if (theirColumn != typedBox)
-            QTRY_COMPARE_WITH_TIMEOUT(boxText(boxes[theirColumn]), QStringLiteral("their value"), 5000);
+        if (!theirColumns.contains(typedBox))
+            QTRY_COMPARE_WITH_TIMEOUT(boxText(boxes[theirColumns.first()]), QStringLiteral("their value"),
+                                      5000);
         else
-            QTRY_COMPARE_WITH_TIMEOUT(db::rows().value(bank).value(theirColumn).toString(), typedText, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(db::rows().value(bank).value(typedBox).toString(), typedText, 5000);
+        for (const QString& column : theirColumns)
+            if (column != typedBox)
+                QTRY_COMPARE(boxText(boxes[column]), QStringLiteral("their value"));
         QCOMPARE(form->shownId(), bank);
         if (!typedBox.isEmpty()) {
             QCOMPARE(boxText(boxes[typedBox]), typedText);
@@ -144,20 +156,88 @@ private Q_SLOTS:
         const QMap<int, QVariantMap> after = db::rows();
         if (!typedBox.isEmpty())
             QCOMPARE(after.value(bank).value(typedBox).toString(), typedText);
-        if (theirColumn != typedBox)
-            QCOMPARE(after.value(bank).value(theirColumn).toString(), QStringLiteral("their value"));
+        for (const QString& column : theirColumns)
+            if (column != typedBox)
+                QCOMPARE(after.value(bank).value(column).toString(), QStringLiteral("their value"));
         QStringList copies;
         for (const QVariantMap& row : after)
             if (row.value(QStringLiteral("Description"))
                     .toString()
                     .startsWith(QLatin1String("Bank (changed elsewhere")))
-                copies.append(row.value(theirColumn).toString());
+                copies.append(row.value(theirColumns.first()).toString());
         QCOMPARE(copies, keptCopy.isEmpty() ? QStringList() : QStringList{keptCopy});
         QCOMPARE(after.size(), sampleNotes().size() + copies.size());
         // Said once, and only when a version was kept beside the user's.
         QTRY_COMPARE(answers.shown().size(), keptCopy.isEmpty() ? 0 : 1);
         if (!keptCopy.isEmpty())
             QVERIFY(answers.shown()[0].text.startsWith(QLatin1String("This record was changed elsewhere")));
+    }
+
+    // Another writer deleted the record shown: typing in it brings it back whole, under its own ID, with
+    // the typing, and says so once; a record only looked at goes from the window.
+    void aRecordDeletedElsewhere_data() {
+        QTest::addColumn<QString>("how"); // "in place", "by rename"
+        QTest::addColumn<bool>("typing");
+        QTest::newRow("looked at, in place") << "in place" << false;
+        QTest::newRow("looked at, by rename") << "by rename" << false;
+        QTest::newRow("typing, in place") << "in place" << true;
+        QTest::newRow("typing, by rename") << "by rename" << true;
+    }
+    void aRecordDeletedElsewhere() {
+        QFETCH(QString, how);
+        QFETCH(bool, typing);
+        ProgramFolder folder;
+        ScopedDialogAnswers answers;
+        if (typing)
+            answers.setNextAnswer(vbOK);
+        const QList<int> ids = db::replaceNotes(sampleNotes());
+        const QString path = Module1::appFile(Module1::DatabaseFile);
+        Form1* form = user::openRecordsWindow();
+        DatabaseWatch watch(path);
+        user::choose(form->ComboDescription, QStringLiteral("Bank"));
+        const int bank = form->shownId();
+        const QVariantMap before = db::rows().value(bank);
+        if (typing)
+            user::typeInto(form->TextNotes, QStringLiteral(" typed here"));
+        const QString typed = form->TextNotes->toPlainText();
+
+        const QString del = QStringLiteral("DELETE FROM Notes WHERE ID = %1").arg(bank);
+        if (how == QLatin1String("in place")) {
+            writeElsewhere(path, del);
+        } else {
+            const QString copy = folder.dir.filePath(QStringLiteral("incoming.tmp"));
+            QVERIFY(QFile::copy(path, copy));
+            writeElsewhere(copy, del);
+            QCOMPARE(std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()),
+                     0);
+        }
+
+        if (!typing) {
+            QTRY_COMPARE_WITH_TIMEOUT(form->records()->entryOf(bank), -1, 5000);
+            QVERIFY(form->shownId() != bank);
+            QVERIFY(!db::rows().contains(bank));
+            QCOMPARE(db::rows().size(), sampleNotes().size() - 1);
+            QTest::qWait(200);
+            QCOMPARE(answers.shown().size(), 0);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(answers.shown().size(), 1, 5000);
+        QCOMPARE(answers.shown()[0].text, QStringLiteral("The record \"Bank\" was deleted elsewhere while it "
+                                                         "was shown here. It is kept, with your changes."));
+        QCOMPARE(form->shownId(), bank);
+        QCOMPARE(form->TextNotes->toPlainText(), typed);
+        QVERIFY(form->TextNotes->hasFocus());
+        QVariantMap expected = before;
+        expected.insert(QStringLiteral("Note"), typed);
+        QCOMPARE(db::rows().value(bank), expected);
+        QCOMPARE(db::rows().size(), sampleNotes().size());
+        verifyInStep(form);
+        // Typing on is an ordinary save.
+        user::typeInto(form->TextNotes, QStringLiteral(" more"));
+        user::leaveTo(form->TextLink);
+        QCOMPARE(db::rows().value(bank).value(QStringLiteral("Note")).toString(),
+                 typed + QStringLiteral(" more"));
+        QCOMPARE(answers.shown().size(), 1);
     }
 
     // A stick pulled out while the user types: said once, the typing stays in its box, and it is stored

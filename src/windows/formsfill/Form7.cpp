@@ -250,20 +250,35 @@ void Form7::PSaveLbls() {
     reportSave(lastLabelsError_, sets.write(labels));
 }
 
-void Form7::reportSave(QString& lastSaid, const QString& error) {
-    // A file now under another password locks the program, which says so itself.
-    if (error == data::ErrorText::ReplacedWithOtherKey)
-        return;
-    // Each leaving of a box tries again; the same refusal for the same set is said once.
-    const QString said =
-        error.isEmpty() ? QString() : QString::number(sets.shownId()) + QLatin1Char(':') + error;
-    if (said == lastSaid)
-        return;
-    lastSaid = said;
+void Form7::reportSave(QString& lastSaid, const InfoSets::Saved& saved) {
+    QStringList said;
+    if (!saved.keptAs.isEmpty()) {
+        // The other writer's version has its entry at once, so the list and the sets stay in step.
+        pFillTitleList();
+        said.append(QStringLiteral("This set was changed elsewhere while it was shown here. Your version is "
+                                   "kept, and the other version is kept as the set \"%1\".")
+                        .arg(saved.keptAs));
+    }
+    if (saved.restored)
+        said.append(
+            QStringLiteral("The set \"%1\" was deleted elsewhere while it was shown here. It is kept, "
+                           "with your changes.")
+                .arg(sets.titles().value(sets.shownEntry())));
+    const QString& error = saved.error;
+    // A file now under another password locks the program, which says so itself. Each leaving of a box
+    // tries again; the same refusal for the same set is said once.
+    const QString errorSaid = error.isEmpty() || error == data::ErrorText::ReplacedWithOtherKey
+                                  ? QString()
+                                  : QString::number(sets.shownId()) + QLatin1Char(':') + error;
+    if (errorSaid != lastSaid) {
+        lastSaid = errorSaid;
+        if (!errorSaid.isEmpty())
+            said.append(error);
+    }
     // Said once the change of focus that saved is over: no events may run inside it, or the click or
     // key that follows would be handled there, out of its order, and lost.
-    if (!error.isEmpty())
-        QTimer::singleShot(0, QCoreApplication::instance(), handlers::guarded([error] { MsgBox(error); }));
+    for (const QString& text : std::as_const(said))
+        QTimer::singleShot(0, QCoreApplication::instance(), handlers::guarded([text] { MsgBox(text); }));
 }
 
 void Form7::saveShownEdits() {

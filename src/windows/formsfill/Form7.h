@@ -166,7 +166,7 @@ private:
     void deleteSet();
     // Stores the labels and values of the set shown before another set is shown.
     void saveShownEdits();
-    void reportSave(QString& lastSaid, const QString& error);
+    void reportSave(QString& lastSaid, const InfoSets::Saved& saved);
     void showFound(int entry);
     void hideSearch();
     void nameValueBox(int index);

@@ -1,5 +1,6 @@
 #include "windows/formsfill/InfoSets.h"
 
+#include "data/ChangedElsewhere.h"
 #include "data/DbError.h"
 
 using data::DbError;
@@ -108,31 +109,58 @@ QVariant InfoSets::shownValue(int column) {
     return rs_->Fields(column).Value();
 }
 
-QString InfoSets::write(const QList<QPair<int, QVariant>>& columns) {
-    QString error;
+bool InfoSets::setValues(const QList<QPair<int, QVariant>>& columns, QString* error) {
+    bool changed = false;
+    for (const auto& [column, value] : columns) {
+        try {
+            data::Field field = rs_->Fields(column);
+            if (sameValue(field.Value(), value))
+                continue;
+            field.setValue(value);
+            changed = true;
+        } catch (const DbError& e) {
+            if (error->isEmpty())
+                *error = e.description();
+        }
+    }
+    return changed;
+}
+
+InfoSets::Saved InfoSets::write(const QList<QPair<int, QVariant>>& columns) {
+    Saved saved;
     try {
         if (!makeShownCurrent())
-            return {};
-        bool changed = false;
-        for (const auto& [column, value] : columns) {
-            try {
-                data::Field field = rs_->Fields(column);
-                if (sameValue(field.Value(), value))
-                    continue;
-                field.setValue(value);
-                changed = true;
-            } catch (const DbError& e) {
-                if (error.isEmpty())
-                    error = e.description();
+            return saved;
+        // The values the user changed: only these go over another writer's.
+        QList<QPair<int, QVariant>> changed;
+        for (const auto& [column, value] : columns)
+            if (!sameValue(rs_->Fields(column).Value(), value))
+                changed.append({column, value});
+        if (!setValues(changed, &saved.error))
+            return saved;
+        try {
+            rs_->Update();
+        } catch (const DbError& e) {
+            if (e.kind() == DbError::Kind::Conflict) {
+                // Both versions stay: the other writer's as a set of its own, with the user's changes
+                // over it in the set shown.
+                saved.keptAs = data::keepStoredCopy(*rs_, TitleColumn);
+                setValues(changed, &saved.error);
+                rs_->Update();
+                refill();
+            } else if (e.kind() == DbError::Kind::RowGone) {
+                // Deleted elsewhere while it was being changed here: the change brings the set back.
+                setValues(changed, &saved.error);
+                rs_->Reinsert();
+                saved.restored = true;
+            } else {
+                throw;
             }
         }
-        if (changed)
-            rs_->Update();
     } catch (const DbError& e) {
-        if (error.isEmpty())
-            error = e.description();
+        saved.error = e.description();
     }
-    return error;
+    return saved;
 }
 
 int InfoSets::add(const QString& title, std::optional<int> linkTo) {

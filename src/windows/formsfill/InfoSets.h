@@ -48,10 +48,18 @@ public:
     // A column of the set shown (Null when none is shown).
     QVariant shownValue(int column);
 
+    struct Saved {
+        QString error;         // the first failure's description; empty when all was stored
+        QString keptAs;        // the title the other writer's version was kept under, if one was
+        bool restored = false; // the set had been deleted elsewhere and was written again
+    };
     // Writes (column, value) pairs into the set shown, only the columns whose stored value differs, in
-    // one update. A value a column cannot hold is left out and the others are still stored. Returns the
-    // first failure's description, empty when everything was stored or there was nothing to store.
-    QString write(const QList<QPair<int, QVariant>>& columns);
+    // one update. A value a column cannot hold is left out and the others are still stored. Where
+    // another writer changed one of those columns since the set was read, the values given still win
+    // and the set as the file held it is kept as a set of its own, its title marked (the titles are
+    // filled again). Where another writer deleted the set meanwhile, it is written again whole, with
+    // its ID, and the values given over it.
+    Saved write(const QList<QPair<int, QVariant>>& columns);
 
     // Adds a set with this title (linked to a record when given) and shows it. Throws DbError; nothing
     // is added then.
@@ -76,6 +84,9 @@ public:
 
 private:
     int currentId() const;
+    // Sets the values that differ from the stored ones on the current row; true when one did. The first
+    // value refused is named in error.
+    bool setValues(const QList<QPair<int, QVariant>>& columns, QString* error);
     void showCurrent();
 
     std::unique_ptr<data::Recordset> rs_;

@@ -136,6 +136,10 @@ void Form1::PSaveAcctFlds(bool inFocusChange) {
                             "kept, and the other version is kept as the record \"%1\".")
                  .arg(kept),
              true);
+    for (const QString& restored : records_->takeRestored())
+        tell(QStringLiteral("The record \"%1\" was deleted elsewhere while it was shown here. It is kept, "
+                            "with your changes.")
+                 .arg(restored));
 }
 
 void Form1::pClearAcctFlds() {

@@ -6,7 +6,6 @@
 #include "data/DbError.h"
 #include "windows/records/Quoted.h"
 
-#include <QDateTime>
 #include <QScopedValueRollback>
 #include <optional>
 #include <utility>
@@ -171,18 +170,36 @@ bool RecordsList::makeShownCurrent() {
 bool RecordsList::writeShown(const QList<QPair<QString, QVariant>>& values) {
     if (!makeShownCurrent())
         return false;
+    // The values the user changed: only these go over another writer's.
+    QList<QPair<QString, QVariant>> changed;
+    for (const auto& [column, value] : values) {
+        try {
+            const data::Field field = set_->Fields(column);
+            if (!(value.isNull() && field.ActualSize() == 0) && value != field.Value())
+                changed.append({column, value});
+        } catch (const DbError&) {
+            changed.append({column, value}); // refused again below, and named
+        }
+    }
     std::optional<DbError> failure = writeCurrent(values);
     if (failure && failure->kind() == DbError::Kind::Conflict) {
-        // Both versions stay: the other writer's as a record of its own, the one given over it.
-        keepStoredVersion();
-        failure = writeCurrent(values);
+        // Both versions stay: the other writer's as a record of its own, with the user's changes over
+        // it in the record shown.
+        keptVersions_.append(data::keepStoredCopy(*set_, descriptionAt_));
+        failure = writeCurrent(changed);
+    } else if (failure && failure->kind() == DbError::Kind::RowGone) {
+        // Deleted elsewhere while it was being changed here: the change brings the record back.
+        failure = writeCurrent(values, true);
+        if (!failure)
+            restored_.append(shownDescription());
     }
     if (failure)
         throw *failure;
     return true;
 }
 
-std::optional<DbError> RecordsList::writeCurrent(const QList<QPair<QString, QVariant>>& values) {
+std::optional<DbError> RecordsList::writeCurrent(const QList<QPair<QString, QVariant>>& values,
+                                                 bool reinsert) {
     std::optional<DbError> failure;
     for (const auto& [column, value] : values) {
         try {
@@ -197,42 +214,23 @@ std::optional<DbError> RecordsList::writeCurrent(const QList<QPair<QString, QVar
         }
     }
     try {
-        set_->Update();
+        if (reinsert)
+            set_->Reinsert();
+        else
+            set_->Update();
     } catch (const DbError& e) {
-        if (!failure || e.kind() == DbError::Kind::Conflict)
+        if (!failure || e.kind() == DbError::Kind::Conflict || e.kind() == DbError::Kind::RowGone)
             failure = e;
     }
     return failure;
 }
 
-void RecordsList::keepStoredVersion() {
-    const int id = set_->Fields(IdColumn).Value().toInt();
-    set_->Resync();
-    QList<QPair<int, QVariant>> stored;
-    const QList<data::Column>& columns = set_->columns();
-    for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].type != data::ColumnType::AutoNumber)
-            stored.append({i, set_->Fields(i).Value()});
-    const data::Field description = set_->Fields(DescriptionColumn);
-    const QString marked = data::changedElsewhere(description.Value().toString(),
-                                                  QDateTime::currentDateTime(), description.DefinedSize());
-    set_->AddNew();
-    try {
-        for (const auto& [column, value] : std::as_const(stored))
-            set_->Fields(column).setValue(value);
-        set_->Fields(DescriptionColumn).setValue(marked);
-        set_->Update();
-    } catch (const DbError&) {
-        set_->CancelUpdate();
-        moveTo(id);
-        throw;
-    }
-    keptVersions_.append(marked);
-    moveTo(id);
-}
-
 QStringList RecordsList::takeKeptVersions() {
     return std::exchange(keptVersions_, {});
+}
+
+QStringList RecordsList::takeRestored() {
+    return std::exchange(restored_, {});
 }
 
 void RecordsList::moveTo(int id) {

@@ -61,10 +61,14 @@ public:
     // the rest are stored; the first failure is thrown afterwards. False when no record is shown.
     // Where another writer changed one of those columns since the record was read, the values given
     // still win, and the record as the file held it is kept as a new record, its description marked.
+    // Where another writer deleted the record meanwhile, it is written again whole, with its ID, and
+    // the values given over it.
     bool writeShown(const QList<QPair<QString, QVariant>>& values);
     // The descriptions of the records kept that way since the last call; they get their entries at the
     // next refill().
     QStringList takeKeptVersions();
+    // The descriptions of the records written again that way since the last call.
+    QStringList takeRestored();
 
     // Adds a record with its description and shows it; returns its ID. The list is filled again.
     // Under a filter the record also takes the values the filter asks for (the category or
@@ -102,9 +106,9 @@ private:
     void reorder();
     void fillEntries();
     // The values set on the current row and its update; the first failure is returned, not thrown.
-    std::optional<data::DbError> writeCurrent(const QList<QPair<QString, QVariant>>& values);
-    // The current row as the file holds it now, added as a new record; the current row stays current.
-    void keepStoredVersion();
+    // With reinsert, the row is written anew (it was deleted elsewhere) instead of updated.
+    std::optional<data::DbError> writeCurrent(const QList<QPair<QString, QVariant>>& values,
+                                              bool reinsert = false);
     // Makes set (when given) rsAccounts and rows its entries, in one reset of the model.
     void takeEntries(std::unique_ptr<data::Recordset> set, std::vector<data::Recordset::Bookmark> rows,
                      std::vector<int> ids);
@@ -120,4 +124,5 @@ private:
     std::function<void()> beforeMove_;
     bool inBeforeMove_ = false;
     QStringList keptVersions_;
+    QStringList restored_;
 };
