@@ -140,7 +140,9 @@ void BM_HotkeyToPalette(benchmark::State& state) {
     Module1::AppPath = programFolder(1000);
     Module1::DbPassword = Password;
     const bool warm = state.range(0) == 1;
-    PaletteHotkey* hotkey = PaletteHotkey::instance();
+    // The program's own, as main() makes it; no key is grabbed, its signal stands for the press.
+    static PaletteHotkey programHotkey;
+    PaletteHotkey* hotkey = &programHotkey;
     if (warm) {
         // Made and shown once before: the press finds it hidden.
         emit hotkey->hotkey()->activated();
