@@ -13,6 +13,7 @@
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/startup/ScreenTwips.h"
+#include "windows/common/TabOrder.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,6 +240,7 @@ Form38::Form38()
     LabelAboutHyperLink.connect(&ClickLabel::clicked,
                                 [this](int index) { LabelAboutHyperLink_Click(index); });
     connect(ImageHelp, &ClickLabel::clicked, this, handlers::guarded(this, &Form38::ImageHelp_Click));
+    taborder::followLayout(this);
 }
 
 Form38::~Form38() = default;

@@ -1,5 +1,6 @@
 #include "windows/common/Form.h"
 
+#include "windows/common/AccessibleControls.h"
 #include "windows/common/DialogAnswers.h"
 #include "windows/common/Forms.h"
 
@@ -9,7 +10,9 @@
 #include <QScopedValueRollback>
 #include <QTimer>
 
-Form::Form(QWidget* parent) : QWidget(parent) {}
+Form::Form(QWidget* parent) : QWidget(parent) {
+    accessibility::install();
+}
 
 Form::~Form() {
     forms::detail::forget(this);

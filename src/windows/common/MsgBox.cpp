@@ -150,6 +150,9 @@ int MsgBox(const QString& text, int buttons, int icon) {
 
     QMessageBox box(messageIcon(flags), ProgramTitle, text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
+    // Read out as it shows: an alert named by its title whose description is what it says.
+    box.setAccessibleName(ProgramTitle);
+    box.setAccessibleDescription(text);
     if (!owner)
         standAlone(box);
     for (int r : results)
@@ -205,6 +208,7 @@ QString askText(const QString& prompt, const QString& title, const QString& defa
         standAlone(dialog);
     dialog.setWindowTitle(shown.title);
     dialog.setLabelText(prompt);
+    dialog.setAccessibleDescription(prompt);
     dialog.setTextValue(defaultText);
     dialog.setInputMode(QInputDialog::TextInput);
     if (secret)

@@ -4,6 +4,7 @@
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/formsfill/Form7.h"
+#include "windows/common/TabOrder.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -113,6 +114,7 @@ Form7::Form7()
             guarded([this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) {
                 picToolBar_MouseMove(x, y);
             }));
+    taborder::followLayout(this);
 }
 
 Form7::~Form7() {

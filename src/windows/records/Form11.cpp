@@ -6,6 +6,7 @@
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/records/RecordsPictures.h"
+#include "windows/common/TabOrder.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -64,6 +65,7 @@ Form11::Form11() {
     connect(CmdOK, &QPushButton::clicked, this, handlers::guarded(this, &Form11::CmdOK_Click));
     // Enter in the text box is the OK button.
     connect(TextInput, &QLineEdit::returnPressed, this, handlers::guarded(this, &Form11::CmdOK_Click));
+    taborder::followLayout(this);
 }
 
 void Form11::Form_Load() {

@@ -1,0 +1,18 @@
+// Tab order: a window's controls visited as they stand, row by row, left to right
+#pragma once
+
+#include <QList>
+
+class QWidget;
+
+namespace taborder {
+
+// The controls of the window that Tab can reach, in the order they stand: by rows from the top, and
+// left to right within a row (a control whose middle lies within the first one's height joins its
+// row). The parts of a control (a list's text box, a scroll bar) go with it.
+QList<QWidget*> byLayout(QWidget* window);
+
+// Sets the window's Tab order to byLayout(). Run again when controls move.
+void followLayout(QWidget* window);
+
+} // namespace taborder
