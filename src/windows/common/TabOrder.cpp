@@ -49,10 +49,13 @@ QList<QWidget*> byLayout(QWidget* window) {
     return order;
 }
 
-void followLayout(QWidget* window) {
+void followLayout(QWidget* window, QWidget* openingFocus) {
     const QList<QWidget*> order = byLayout(window);
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
+    // Given to it when the window is next activated.
+    if (openingFocus)
+        openingFocus->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace taborder

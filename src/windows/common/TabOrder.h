@@ -12,7 +12,8 @@ namespace taborder {
 // row). The parts of a control (a list's text box, a scroll bar) go with it.
 QList<QWidget*> byLayout(QWidget* window);
 
-// Sets the window's Tab order to byLayout(). Run again when controls move.
-void followLayout(QWidget* window);
+// Sets the window's Tab order to byLayout(). Run again when controls move. A window that opened with
+// the focus in a box before its pictures took the focus names that box, and keeps opening there.
+void followLayout(QWidget* window, QWidget* openingFocus = nullptr);
 
 } // namespace taborder

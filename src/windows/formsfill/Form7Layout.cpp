@@ -114,7 +114,7 @@ Form7::Form7()
             guarded([this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) {
                 picToolBar_MouseMove(x, y);
             }));
-    taborder::followLayout(this);
+    taborder::followLayout(this, ComboTitle);
 }
 
 Form7::~Form7() {

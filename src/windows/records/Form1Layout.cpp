@@ -167,7 +167,7 @@ Form1::Form1()
             }));
     connectLoginHandlers();
     addKeys();
-    taborder::followLayout(this);
+    taborder::followLayout(this, ComboDescription);
 }
 
 void Form1::addKeys() {
