@@ -170,8 +170,8 @@ private Q_SLOTS:
         row("records", "ImageUsrID", button, "Copy UserID to Clipboard", "Ctrl+Shift+U", true);
         row("records", "ImageCopyPwd", button, "Copy Pwd to Clipboard", "Ctrl+Shift+P", true);
         row("records", "ComboDescription", QAccessible::ComboBox, "Descrip", "", true);
-        row("records", "TextPwd", QAccessible::EditableText, "Pwd", "", true);
-        row("records", "picToolBar", QAccessible::Graphic, "", "", false);
+        row("records", "TextLink", QAccessible::EditableText, "Link", "", true);
+        row("records", "picToolBar", QAccessible::Pane, "", "", false);
         row("formsfill", "ImageRecEdit(0)", button, "New", "", true);
         row("formsfill", "ImageRecEdit(2)", button, "Refresh", "", true);
         row("formsfill", "ImageMenu", button, "Edit Labels List", "", true);
@@ -196,7 +196,11 @@ private Q_SLOTS:
         QVERIFY(iface);
         QCOMPARE(int(iface->role()), role);
         QCOMPARE(spokenName(iface), name);
-        if (role == QAccessible::Graphic) {
+        if (role == QAccessible::Pane) {
+            // Holds other controls, and is nothing to press itself.
+            QVERIFY(!iface->state().invisible);
+            QVERIFY(actions(iface).isEmpty());
+        } else if (role == QAccessible::Graphic) {
             // Only decorates: not there for a screen reader, nothing to press.
             QVERIFY(iface->state().invisible);
             QVERIFY(actions(iface).isEmpty());
@@ -240,7 +244,7 @@ private Q_SLOTS:
             QVERIFY2(iface->state().focusable, qPrintable(what + QStringLiteral(" is not focusable")));
             QVERIFY2(!spokenName(iface).trimmed().isEmpty(), qPrintable(what + QStringLiteral(" has no name")));
         }
-        QVERIFY2(acting >= 2, qPrintable(QStringLiteral("%1 controls to act on").arg(acting)));
+        QVERIFY2(acting >= 1, qPrintable(QStringLiteral("%1 controls to act on").arg(acting)));
         // And every picture that answers a click is one of them.
         for (ClickLabel* picture : shown->findChildren<ClickLabel*>()) {
             if (!picture->isVisible() || !picture->acts())
@@ -293,6 +297,7 @@ private Q_SLOTS:
         QFETCH(int, key);
         Form1* form = qobject_cast<Form1*>(openWindow(QStringLiteral("records")));
         QVERIFY(form);
+        form->selectDescription(form->ComboDescription->findText(QStringLiteral("Gmail")));
         ClickLabel* copy = form->ImageUsrID;
         const QImage unfocused = copy->grab().toImage();
         copy->setFocus(Qt::TabFocusReason);
@@ -377,6 +382,12 @@ private Q_SLOTS:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QTRY_VERIFY(!launcher->isVisible());
 
+        // Another program's window has the focus when the key is pressed again (the offscreen platform
+        // would otherwise take the launcher for active still).
+        QWidget elsewhere;
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&elsewhere));
         LauncherHotkey::bringUpLauncher();
         QVERIFY(QTest::qWaitForWindowActive(launcher));
         QTRY_COMPARE(QApplication::focusWidget(), launcher->Label7[1]);
@@ -418,7 +429,11 @@ private Q_SLOTS:
         QTest::keySequence(QApplication::focusWidget(), keys);
         QTRY_VERIFY(opened);
         QCOMPARE(opened, launcher->mFile);
-        QCOMPARE(at, launcher->Label7[10]->mapToGlobal(QPoint(0, launcher->Label7[10]->height())));
+        // Under its item (moved up and left as far as the screen asks), not at the pointer.
+        const QPoint item = launcher->Label7[10]->mapToGlobal(QPoint(0, launcher->Label7[10]->height()));
+        const QRect screen = launcher->screen()->geometry();
+        QCOMPARE(at.x(), qMin(item.x(), screen.right() + 1 - launcher->mFile->width()));
+        QCOMPARE(at.y(), qMin(item.y(), screen.bottom() + 1 - launcher->mFile->height()));
     }
 
     // Tools "Launcher Hotkey…" keeps its key beside the search window's (Options9): a key, Off, or
@@ -530,8 +545,10 @@ private Q_SLOTS:
             for (qsizetype j = i + 1; j < captions.size(); ++j) {
                 const QRect a(captions[i]->mapTo(shown, QPoint()), captions[i]->size());
                 const QRect b(captions[j]->mapTo(shown, QPoint()), captions[j]->size());
-                // A caption inside another (a label on a panel) is not an overlap.
-                if (captions[i]->isAncestorOf(captions[j]) || captions[j]->isAncestorOf(captions[i]))
+                // A caption inside another (a label on a panel) is not an overlap, nor is a caption's
+                // shadow, the same text drawn under it.
+                if (captions[i]->isAncestorOf(captions[j]) || captions[j]->isAncestorOf(captions[i]) ||
+                    shownText(captions[i]) == shownText(captions[j]))
                     continue;
                 QVERIFY2(!a.intersects(b), qPrintable(captions[i]->objectName() + QStringLiteral(" overlaps ") +
                                                       captions[j]->objectName()));

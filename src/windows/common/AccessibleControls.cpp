@@ -10,7 +10,8 @@ namespace accessibility {
 namespace {
 
 // A picture that acts is a button named by its tooltip or caption; one that shows a caption and does
-// not act is text; a picture that only decorates is not there for a screen reader.
+// not act is text; one that holds other controls is their pane; a picture that only decorates is not
+// there for a screen reader.
 class AccessibleClickLabel : public QAccessibleWidget {
 public:
     explicit AccessibleClickLabel(ClickLabel* label) : QAccessibleWidget(label, QAccessible::Button) {}
@@ -18,7 +19,10 @@ public:
     QAccessible::Role role() const override {
         if (label()->acts())
             return QAccessible::Button;
-        return decorative() ? QAccessible::Graphic : QAccessible::StaticText;
+        if (!label()->text().isEmpty())
+            return QAccessible::StaticText;
+        // A picture behind other controls (a toolbar, the launcher's ground) holds them.
+        return holdsControls() ? QAccessible::Pane : QAccessible::Graphic;
     }
 
     QAccessible::State state() const override {
@@ -61,7 +65,10 @@ public:
 
 private:
     ClickLabel* label() const { return static_cast<ClickLabel*>(widget()); }
-    bool decorative() const { return !label()->acts() && label()->text().isEmpty(); }
+    bool holdsControls() const {
+        return !label()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty();
+    }
+    bool decorative() const { return !label()->acts() && label()->text().isEmpty() && !holdsControls(); }
 };
 
 // A plain label that shows a picture and has neither text nor a name of its own.

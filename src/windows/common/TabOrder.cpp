@@ -38,7 +38,9 @@ QList<QWidget*> byLayout(QWidget* window) {
     for (qsizetype first = 0; first < placed.size();) {
         const QRect& head = placed[first].rect;
         qsizetype end = first + 1;
-        while (end < placed.size() && placed[end].rect.center().y() < head.top() + head.height())
+        // Each lies across the other's middle: a tall panel does not take the rows beside it.
+        while (end < placed.size() && placed[end].rect.center().y() < head.top() + head.height() &&
+               head.center().y() < placed[end].rect.top() + placed[end].rect.height())
             ++end;
         std::stable_sort(placed.begin() + first, placed.begin() + end,
                          [](const Placed& a, const Placed& b) { return a.rect.left() < b.rect.left(); });

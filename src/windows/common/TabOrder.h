@@ -8,8 +8,8 @@ class QWidget;
 namespace taborder {
 
 // The controls of the window that Tab can reach, in the order they stand: by rows from the top, and
-// left to right within a row (a control whose middle lies within the first one's height joins its
-// row). The parts of a control (a list's text box, a scroll bar) go with it.
+// left to right within a row (a control joins the row of the first one when each lies across the
+// other's middle). The parts of a control (a list's text box, a scroll bar) go with it.
 QList<QWidget*> byLayout(QWidget* window);
 
 // Sets the window's Tab order to byLayout(). Run again when controls move. A window that opened with
