@@ -1,6 +1,7 @@
 // Every window by keyboard and screen reader: what each control is called and how it is reached, the
 // Tab order, the keys of the launcher and the records window, the message boxes read out, and the
-// captions whole with a large font (a second run with QT_FONT_DPI=144, a third with QT_SCALE_FACTOR=2).
+// captions whole with a large font (a second run on a screen of 144 DPI, the desktop's font 1.5 times
+// as large; a third with QT_SCALE_FACTOR=2).
 #include "LauncherFixture.h"
 #include "windows/about/Form38.h"
 #include "windows/common/Clipboard.h"
@@ -16,6 +17,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QTimer>
 
 namespace {
@@ -122,6 +125,13 @@ class TestKeyboard : public QObject {
     std::unique_ptr<ScopedDialogAnswers> answers;
 
 private Q_SLOTS:
+    // The runs with a larger font or a scaled screen really have it: Qt takes a desktop's font DPI
+    // of 144 as a device pixel ratio of 1.5.
+    void initTestCase() {
+        if (const QByteArray ratio = qgetenv("PELMORA_TEST_PIXEL_RATIO"); !ratio.isEmpty())
+            QCOMPARE(QGuiApplication::primaryScreen()->devicePixelRatio(), ratio.toDouble());
+    }
+
     void init() {
         folder = std::make_unique<ProgramFolder>();
         answers = std::make_unique<ScopedDialogAnswers>();
@@ -517,41 +527,58 @@ private Q_SLOTS:
         QCOMPARE(description, text);
     }
 
-    // With the desktop's font scaled (a run with QT_FONT_DPI=144) or the whole screen scaled (a run
-    // with QT_SCALE_FACTOR=2), no caption is cut and no two captions overlap.
+    // Also with the desktop's font scaled (the run on a screen of 144 DPI) or the whole screen scaled
+    // (the run with QT_SCALE_FACTOR=2), no caption is cut and no two captions overlap.
     void captionsFit_data() { windows_data(); }
     void captionsFit() {
         QFETCH(QString, window);
         QWidget* shown = openWindow(window);
         QVERIFY2(shown, qPrintable(window));
-        QList<QWidget*> captions;
+        QList<QPair<QWidget*, QRect>> captions; // and where their text stands in the window
         for (QWidget* w : shown->findChildren<QWidget*>()) {
             const QString text = shownText(w);
             if (!w->isVisible() || text.trimmed().isEmpty())
                 continue;
-            captions.append(w);
-            const QSize needed = w->sizeHint();
-            QVERIFY2(needed.width() <= w->width() && needed.height() <= w->height(),
+            QSize needed = w->sizeHint();
+            QRect room = w->rect();
+            QRect inked = w->rect();
+            if (auto* button = qobject_cast<QPushButton*>(w)) {
+                // Its caption and icon within the button's margins (its size hint has a least width
+                // of the style's, not of its text).
+                const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+                needed = QSize(button->fontMetrics().horizontalAdvance(text) + icon +
+                                   button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button),
+                               button->fontMetrics().height());
+            } else if (auto* label = qobject_cast<QLabel*>(w)) {
+                // The text itself, where the label's alignment puts it.
+                room = label->contentsRect();
+                const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+                needed = label->fontMetrics().boundingRect(room, flags, text).size();
+                inked = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
+                                            needed.boundedTo(room.size()), room);
+            }
+            QVERIFY2(needed.width() <= room.width() && needed.height() <= room.height(),
                      qPrintable(QStringLiteral("%1 \"%2\" needs %3x%4, has %5x%6")
                                     .arg(w->objectName(), text)
                                     .arg(needed.width())
                                     .arg(needed.height())
-                                    .arg(w->width())
-                                    .arg(w->height())));
-            const QRect inWindow(w->mapTo(shown, QPoint()), w->size());
-            QVERIFY2(shown->rect().contains(inWindow), qPrintable(w->objectName() + QStringLiteral(" leaves the window")));
+                                    .arg(room.width())
+                                    .arg(room.height())));
+            const QRect inWindow(w->mapTo(shown, inked.topLeft()), inked.size());
+            QVERIFY2(shown->rect().contains(inWindow),
+                     qPrintable(w->objectName() + QStringLiteral(" leaves the window")));
+            captions.append({w, inWindow});
         }
         for (qsizetype i = 0; i < captions.size(); ++i)
             for (qsizetype j = i + 1; j < captions.size(); ++j) {
-                const QRect a(captions[i]->mapTo(shown, QPoint()), captions[i]->size());
-                const QRect b(captions[j]->mapTo(shown, QPoint()), captions[j]->size());
+                QWidget* a = captions[i].first;
+                QWidget* b = captions[j].first;
                 // A caption inside another (a label on a panel) is not an overlap, nor is a caption's
                 // shadow, the same text drawn under it.
-                if (captions[i]->isAncestorOf(captions[j]) || captions[j]->isAncestorOf(captions[i]) ||
-                    shownText(captions[i]) == shownText(captions[j]))
+                if (a->isAncestorOf(b) || b->isAncestorOf(a) || shownText(a) == shownText(b))
                     continue;
-                QVERIFY2(!a.intersects(b), qPrintable(captions[i]->objectName() + QStringLiteral(" overlaps ") +
-                                                      captions[j]->objectName()));
+                QVERIFY2(!captions[i].second.intersects(captions[j].second),
+                         qPrintable(a->objectName() + QStringLiteral(" overlaps ") + b->objectName()));
             }
     }
 };

@@ -64,6 +64,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& caption, doub
     l->setObjectName(name);
     l->setFont(look::arial(9));
     setGeometryTwips(l, left, top, width, 255);
+    look::fitCaption(l);
     return l;
 }
 
