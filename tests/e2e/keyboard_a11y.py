@@ -13,16 +13,19 @@ Usage: keyboard_a11y.py controls TITLE
            the window, row by row from the top and left to right, and comes back to where it began
        keyboard_a11y.py alert TEXT
            a message box (an alert or dialog) saying TEXT, as its name or description, is shown
-Each waits up to 10 s for what it looks for; exits 1 with what it read when that never comes.
+Each waits up to 10 s (KEYBOARD_A11Y_WAIT) for what it looks for; exits 1 with what it read when that never comes.
 """
 import subprocess
 import sys
 import time
 
+import os
+
 import pyatspi
 
 APP = "PelmoraExp"
-WAIT = 10.0
+# KEYBOARD_A11Y_WAIT=0 reads once, for a script that presses keys between reads.
+WAIT = float(os.environ.get("KEYBOARD_A11Y_WAIT", "10"))
 
 
 def children(acc):
@@ -105,10 +108,13 @@ def reachable(win):
 
     def visit(acc, inside):
         for child in children(acc):
-            takes = has(child, pyatspi.STATE_FOCUSABLE) and shown(child) and has(child, pyatspi.STATE_ENABLED)
+            # Nothing inside what is not shown is shown (a closed list's entries).
+            if not shown(child):
+                continue
+            takes = has(child, pyatspi.STATE_FOCUSABLE) and has(child, pyatspi.STATE_ENABLED)
             if takes and not inside:
                 found.append(child)
-            visit(child, inside or takes)
+            visit(child, inside or has(child, pyatspi.STATE_FOCUSABLE))
 
     visit(win, False)
     placed = sorted(((extents(acc), acc) for acc in found), key=lambda p: p[0][1])
@@ -152,8 +158,18 @@ def check_controls(title):
         return f"no window {title!r} of {APP} shown on the accessibility bus"
     complaints = []
     acting = 0
-    for acc in walk(win):
-        if acc is win or not shown(acc) or not acts(acc):
+
+    def controls(acc, inside):
+        for child in children(acc):
+            if not shown(child):
+                continue
+            # The parts of a control (a text box's scroll bars) are worked through the control.
+            if not inside:
+                yield child
+            yield from controls(child, inside or has(child, pyatspi.STATE_FOCUSABLE))
+
+    for acc in controls(win, False):
+        if not shown(acc) or not acts(acc):
             continue
         acting += 1
         if not has(acc, pyatspi.STATE_FOCUSABLE):

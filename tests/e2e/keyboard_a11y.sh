@@ -58,7 +58,7 @@ marked_secret() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -x
 tab_to() {
     local i
     for i in $(seq 1 40); do
-        reader focused "$1" "push button" "$2" >/dev/null 2>&1 && return 0
+        KEYBOARD_A11Y_WAIT=0 reader focused "$1" "push button" "$2" >/dev/null 2>&1 && return 0
         xdotool key Tab
         sleep 0.2
     done
@@ -103,6 +103,14 @@ poll 20 records_window || fail "Enter on Pelmora did not open the records window
 message=$(reader controls "Pelmora Express") || fail "records window: $message"
 message=$(reader tab "Pelmora Express") || fail "records window: $message"
 
+# The first record's user ID and password by their keys.
+xdotool key ctrl+shift+u
+poll 10 clipboard_holds e2e-user || fail "Ctrl+Shift+U: the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)'"
+! marked_secret || fail "the user ID was marked secret"
+xdotool key ctrl+shift+p
+poll 10 clipboard_holds "e2e pass'\"" || fail "Ctrl+Shift+P: the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)'"
+poll 5 marked_secret || fail "the password copied by its key is not marked secret"
+
 # New, by Tab and Enter: the description typed into the box that asks for it.
 tab_to "Pelmora Express" New
 xdotool key Return
@@ -120,14 +128,9 @@ xdotool key Return
 gone() { [ "$(query "SELECT COUNT(*) FROM Notes WHERE Description='Made By Keys';")" = 0 ]; }
 poll 10 gone || fail "Delete by keys left the record"
 
-# The first record again; its user ID and password by their keys.
+# The first record is shown again.
 poll 10 records_window || fail "the records window went with the deleted record"
-xdotool key ctrl+shift+u
-poll 10 clipboard_holds e2e-user || fail "Ctrl+Shift+U: the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)'"
-! marked_secret || fail "the user ID was marked secret"
-xdotool key ctrl+shift+p
-poll 10 clipboard_holds "e2e pass'\"" || fail "Ctrl+Shift+P: the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)'"
-poll 5 marked_secret || fail "the password copied by its key is not marked secret"
+message=$(reader focused "Pelmora Express" "push button" Delete) || fail "after Delete: $message"
 
 # Go by its key: the login page gets the user ID and password, and the records window goes.
 xdotool key ctrl+g

@@ -173,7 +173,11 @@ int MsgBox(const QString& text, int buttons, int icon) {
     if (dialogLog().isDebugEnabled())
         QTimer::singleShot(0, &box,
                            [&box] { qCDebug(dialogLog) << "message box visible:" << box.isVisible(); });
+    const QPointer<QWidget> over(owner);
     box.exec();
+    // The keys go back to the window the box stood over, also where no window manager gives it back.
+    if (over && over->isVisible())
+        over->activateWindow();
     int result = backingOut(results);
     for (int r : results)
         if (box.clickedButton() == box.button(standardButton(r)))

@@ -468,8 +468,11 @@ void Form4::runItem(int index) {
     case 0:
         hide();
         platform::doEvents();
-        if (Form38* about = forms::get<Form38>())
+        if (Form38* about = forms::get<Form38>()) {
             about->show();
+            // Chosen from the keyboard, the keys go on in the window it opened.
+            about->activateWindow();
+        }
         break;
     case 1:
         Module1::SelCategory.clear();
@@ -478,7 +481,8 @@ void Form4::runItem(int index) {
         Form1::showAtRightEdge();
         break;
     case 2:
-        Form7::showWindow();
+        if (Form7* sets = Form7::showWindow())
+            sets->activateWindow();
         break;
     case 7:
         forms::get<Form2>()->mLog_Click();
