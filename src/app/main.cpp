@@ -8,8 +8,8 @@
 #include "data/KeyRing.h"
 #include "platform/RunningCopy.h"
 #include "windows/common/Forms.h"
-#include "windows/login/Form2.h"
 #include "windows/launcher/LauncherHotkey.h"
+#include "windows/login/Form2.h"
 #include "windows/palette/PaletteHotkey.h"
 
 #include <sys/prctl.h>

@@ -252,7 +252,8 @@ private Q_SLOTS:
             ++acting;
             const QString what = w->objectName() + QLatin1Char(' ') + actions(iface).join(',');
             QVERIFY2(iface->state().focusable, qPrintable(what + QStringLiteral(" is not focusable")));
-            QVERIFY2(!spokenName(iface).trimmed().isEmpty(), qPrintable(what + QStringLiteral(" has no name")));
+            QVERIFY2(!spokenName(iface).trimmed().isEmpty(),
+                     qPrintable(what + QStringLiteral(" has no name")));
         }
         QVERIFY2(acting >= 1, qPrintable(QStringLiteral("%1 controls to act on").arg(acting)));
         // And every picture that answers a click is one of them.
@@ -279,8 +280,9 @@ private Q_SLOTS:
             const QRect a(order[i - 1]->mapTo(shown, QPoint()), order[i - 1]->size());
             const QRect b(order[i]->mapTo(shown, QPoint()), order[i]->size());
             const bool sameRow = b.center().y() < a.bottom() && a.center().y() < b.bottom();
-            QVERIFY2(sameRow ? a.left() < b.left() : a.top() <= b.top(),
-                     qPrintable(order[i - 1]->objectName() + QStringLiteral(" before ") + order[i]->objectName()));
+            QVERIFY2(
+                sameRow ? a.left() < b.left() : a.top() <= b.top(),
+                qPrintable(order[i - 1]->objectName() + QStringLiteral(" before ") + order[i]->objectName()));
         }
         order.first()->setFocus(Qt::TabFocusReason);
         QTRY_COMPARE(focusedControl(order), order.first());
@@ -368,7 +370,8 @@ private Q_SLOTS:
             data::Recordset rs;
             rs.Open(QStringLiteral("Select * from Notes"), cn);
             rs.Find(QStringLiteral("Description Like '*Gmail*'"));
-            QCOMPARE(rs.Fields(QStringLiteral("UserID")).Value().toString(), QStringLiteral("typed before Esc"));
+            QCOMPARE(rs.Fields(QStringLiteral("UserID")).Value().toString(),
+                     QStringLiteral("typed before Esc"));
         }
         if (effect != QLatin1String("close"))
             QVERIFY(kept && kept->isVisible());
@@ -452,8 +455,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("refused");
-        QTest::newRow("key") << "ctrl+alt+l" << "Ctrl+Alt+L" << false;
-        QTest::newRow("off") << "OFF" << "Off" << false;
+        QTest::newRow("key") << "ctrl+alt+l"
+                             << "Ctrl+Alt+L" << false;
+        QTest::newRow("off") << "OFF"
+                             << "Off" << false;
         QTest::newRow("cancel") << QString() << QString() << false;
         QTest::newRow("a word") << "launcher" << QString() << true;
     }

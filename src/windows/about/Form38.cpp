@@ -10,10 +10,10 @@
 #include "windows/common/GreyRamp.h"
 #include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
+#include "windows/common/TabOrder.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/startup/ScreenTwips.h"
-#include "windows/common/TabOrder.h"
 
 #include <QDir>
 #include <QFile>

@@ -9,9 +9,9 @@
 
 SettingHotkey::SettingHotkey(Use use, QObject* parent) : QObject(parent), use_(std::move(use)) {
     connect(&hotkey_, &platform::GlobalHotkey::activated, this, handlers::guarded([this] {
-                if (use_.bringUp)
-                    use_.bringUp();
-            }));
+        if (use_.bringUp)
+            use_.bringUp();
+    }));
     connect(&hotkey_, &platform::GlobalHotkey::failed, this,
             handlers::guarded([this](const QString& reason) { tell(reason); }));
 }

@@ -1,10 +1,10 @@
 #include "platform/Twips.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/Guarded.h"
+#include "windows/common/TabOrder.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/formsfill/Form7.h"
-#include "windows/common/TabOrder.h"
 
 #include <QComboBox>
 #include <QFrame>

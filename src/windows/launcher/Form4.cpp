@@ -258,7 +258,8 @@ Form4::Form4()
     connect(mHotkey, &QAction::triggered, this, handlers::guarded(this, &Form4::mHotkey_Click));
     mLauncherHotkey = mFile->addAction(QStringLiteral("Launcher Hotkey\u2026"));
     mLauncherHotkey->setObjectName(QStringLiteral("mLauncherHotkey"));
-    connect(mLauncherHotkey, &QAction::triggered, this, handlers::guarded(this, &Form4::mLauncherHotkey_Click));
+    connect(mLauncherHotkey, &QAction::triggered, this,
+            handlers::guarded(this, &Form4::mLauncherHotkey_Click));
 
     // The Tools menu by key, wherever the focus is in the window.
     for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_T), QKeySequence(Qt::Key_Menu)}) {
@@ -571,8 +572,8 @@ void Form4::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Up:
         if (!shown.isEmpty()) {
             const qsizetype step = event->key() == Qt::Key_Down ? 1 : -1;
-            const qsizetype next = at < 0 ? (step > 0 ? 0 : shown.size() - 1)
-                                          : (at + step + shown.size()) % shown.size();
+            const qsizetype next =
+                at < 0 ? (step > 0 ? 0 : shown.size() - 1) : (at + step + shown.size()) % shown.size();
             shown[next]->setFocus(event->key() == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
         }
         return;
@@ -594,9 +595,10 @@ void Form4::keyPressEvent(QKeyEvent* event) {
 }
 
 void Form4::mHotkey_Click() {
-    askHotkey(QStringLiteral("Options8"),
-              QStringLiteral("Key that opens the search window from anywhere (for example Ctrl+Alt+P), or Off:"),
-              platform::GlobalHotkey::DefaultKey, hotkeyChanged);
+    askHotkey(
+        QStringLiteral("Options8"),
+        QStringLiteral("Key that opens the search window from anywhere (for example Ctrl+Alt+P), or Off:"),
+        platform::GlobalHotkey::DefaultKey, hotkeyChanged);
 }
 
 void Form4::mLauncherHotkey_Click() {

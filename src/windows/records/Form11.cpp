@@ -3,10 +3,10 @@
 #include "windows/common/GreyRamp.h"
 #include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
+#include "windows/common/TabOrder.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/records/RecordsPictures.h"
-#include "windows/common/TabOrder.h"
 
 #include <QGuiApplication>
 #include <QLabel>
