@@ -36,9 +36,14 @@ void ClickLabel::connectNotify(const QMetaMethod& signal) {
     QLabel::connectNotify(signal);
     // Reached by Tab only: a click with the mouse leaves the focus where it is, as it always did (a
     // text box keeps its typing unsaved until it is left).
-    if (signal == QMetaMethod::fromSignal(&ClickLabel::clicked) ||
-        signal == QMetaMethod::fromSignal(&ClickLabel::doubleClicked))
+    if (tabStop_ && (signal == QMetaMethod::fromSignal(&ClickLabel::clicked) ||
+                     signal == QMetaMethod::fromSignal(&ClickLabel::doubleClicked)))
         setFocusPolicy(Qt::TabFocus);
+}
+
+void ClickLabel::setTabStop(bool on) {
+    tabStop_ = on;
+    setFocusPolicy(on && acts() ? Qt::TabFocus : Qt::NoFocus);
 }
 
 void ClickLabel::setKeys(const QKeySequence& keys) {

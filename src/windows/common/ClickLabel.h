@@ -11,6 +11,9 @@
 // that does not act only decorates and is hidden from screen readers.
 class ClickLabel : public QLabel {
     Q_OBJECT
+    // Off where the window takes the keys for its pictures itself (a flyout's items, chosen with the
+    // arrows): one that acts is then pressed by the window's keys, not reached with Tab.
+    Q_PROPERTY(bool tabStop READ tabStop WRITE setTabStop)
 
 public:
     explicit ClickLabel(QWidget* parent = nullptr);
@@ -22,6 +25,8 @@ public:
     // The key that clicks it from its window, said to screen readers and shown in its tooltip.
     void setKeys(const QKeySequence& keys);
     QKeySequence keys() const { return keys_; }
+    bool tabStop() const { return tabStop_; }
+    void setTabStop(bool on);
 
 Q_SIGNALS:
     void clicked();
@@ -45,4 +50,5 @@ private:
     bool pressed_ = false;
     QString lastTip_; // the tooltip the accessible name was taken from
     QKeySequence keys_;
+    bool tabStop_ = true;
 };
