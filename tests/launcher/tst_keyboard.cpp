@@ -9,6 +9,7 @@
 #include "windows/formsfill/Form7.h"
 #include "windows/launcher/LauncherHotkey.h"
 #include "windows/records/Form1.h"
+#include "windows/transfer/ImportSummary.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -530,6 +531,33 @@ private Q_SLOTS:
         QCOMPARE(role, int(QAccessible::AlertMessage));
         QCOMPARE(name, ProgramTitle);
         QCOMPARE(description, text);
+    }
+
+    // A box that asks for text says what it asks as its description; the import's summary, a question,
+    // says its summary.
+    void questionsAreReadOut() {
+        DialogAnswers::setTestMode(false);
+        QString description;
+        int role = -1;
+        QTimer::singleShot(200, [&] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                QAccessibleInterface* iface = accessible(dialog);
+                role = iface->role();
+                description = iface->text(QAccessible::Description);
+                dialog->reject();
+            }
+        });
+        InputBox(QStringLiteral("Plese Enter Description"));
+        DialogAnswers::setTestMode(std::nullopt);
+        QCOMPARE(role, int(QAccessible::Dialog));
+        QCOMPARE(description, QStringLiteral("Plese Enter Description"));
+
+        ImportSummary summary(QStringLiteral("CSV"), {{QStringLiteral("Accounts"), 2}}, 1, {}, {});
+        QAccessibleInterface* iface = accessible(&summary);
+        QCOMPARE(int(iface->role()), int(QAccessible::Dialog));
+        QCOMPARE(iface->text(QAccessible::Description), summary.LabelSummary->text());
+        QVERIFY(
+            iface->text(QAccessible::Description).contains(QStringLiteral("skip them, or add them anyway?")));
     }
 
     // Also with the desktop's font scaled (the run on a screen of 144 DPI) or the whole screen scaled
