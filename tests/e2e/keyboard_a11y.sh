@@ -2,9 +2,10 @@
 # The program by keyboard alone, read as a screen reader reads it: on a private session bus with the
 # accessibility bus, the launcher's key (Ctrl+Alt+O) brings it up with "Pelmora" focused; in the
 # launcher, the records window, Forms Fill and the About window every control shown that can be acted
-# on is focusable and named, and Tab visits them row by row. Then, by keys only: a record made with New
-# and deleted again (the question read out), the user ID and the password copied (the password marked
-# secret), Go logs in on a login page served from 127.0.0.1, and the password is copied once more.
+# on is focusable and named, and Tab visits them row by row. Then, by keys only: a Forms Fill set made
+# and a value of it copied; a record made with New and deleted again (the question read out), the user
+# ID and the password copied (the password marked secret), Go logs in on a login page served from
+# 127.0.0.1, and the password is copied once more.
 # Usage: keyboard_a11y.sh <path of the built PelmoraExp> <path of the built e2e_loginpage>
 set -euo pipefail
 python=/usr/bin/python3
@@ -54,15 +55,15 @@ records_window() { xdotool search --onlyvisible --name '^ Pelmora Express$' | he
 no_records_window() { [ -z "$(records_window)" ]; }
 clipboard_holds() { [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$1" ]; }
 marked_secret() { xclip -o -selection clipboard -t TARGETS 2>/dev/null | grep -x 'x-kde-passwordManagerHint' >/dev/null; }
-# Tab until the control named $2 of window $1 has the focus.
+# Tab until the control named $2 of window $1 has the focus: a push button, or the role given third.
 tab_to() {
-    local i
-    for i in $(seq 1 40); do
-        KEYBOARD_A11Y_WAIT=0 reader focused "$1" "push button" "$2" >/dev/null 2>&1 && return 0
+    local i said=
+    for i in $(seq 1 60); do
+        said=$(KEYBOARD_A11Y_WAIT=0 reader focused "$1" "${3:-push button}" "$2" 2>&1) && return 0
         xdotool key Tab
         sleep 0.2
     done
-    fail "Tab never reached \"$2\" in $1"
+    fail "Tab never reached \"$2\" in $1: $said"
 }
 
 start_to_tray
@@ -89,6 +90,23 @@ open_launcher
 xdotool key Down Return
 message=$(reader controls "Forms Fill & Info") || fail "Forms Fill: $message"
 message=$(reader tab "Forms Fill & Info") || fail "Forms Fill: $message"
+# A set made with New, a value typed into its first box and copied with its button, by keys alone.
+tab_to "Forms Fill & Info" New
+xdotool key Return
+poll 10 xdotool search --onlyvisible --name '^Information Set$' || fail "New in Forms Fill asked for no title"
+sleep 0.3
+xdotool type --delay 30 "Keyboard Set"
+xdotool key Return
+set_made() { [ "$(query "SELECT COUNT(*) FROM FrmFill WHERE pTitle='Keyboard Set';")" = 1 ]; }
+poll 10 set_made || fail "New by keys made no set"
+tab_to "Forms Fill & Info" "Label 1" text
+xdotool key Tab
+xdotool type --delay 20 "NO93 8601"
+xdotool key Tab
+message=$(reader focused "Forms Fill & Info" "push button" "Copy to Clipboard") || fail "$message"
+xdotool key space
+poll 10 clipboard_holds "NO93 8601" || fail "Forms Fill: the clipboard holds '$(xclip -o -selection clipboard 2>/dev/null || true)'"
+poll 5 marked_secret || fail "the value copied by keys is not marked secret"
 open_launcher
 xdotool key Up Up
 message=$(reader focused PelmoraExp "push button" "About & Help") || fail "$message"

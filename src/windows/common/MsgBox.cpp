@@ -224,7 +224,10 @@ QString askText(const QString& prompt, const QString& title, const QString& defa
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
     DialogAnswers::take(shown);
+    const QPointer<QWidget> over(owner);
     const QString result = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    if (over && over->isVisible())
+        over->activateWindow();
     // A password is neither kept in the record nor left in the box.
     DialogAnswers::recordResult(0, secret ? QString() : result);
     if (secret && edit)
