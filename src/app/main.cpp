@@ -8,6 +8,7 @@
 #include "data/KeyRing.h"
 #include "platform/RunningCopy.h"
 #include "windows/common/Forms.h"
+#include "windows/launcher/LauncherHotkey.h"
 #include "windows/login/Form2.h"
 #include "windows/palette/PaletteHotkey.h"
 
@@ -57,5 +58,8 @@ int main(int argc, char* argv[]) {
     // The search palette's global hotkey; one that cannot be had is told once.
     PaletteHotkey paletteHotkey;
     paletteHotkey.start();
+    // The launcher's, beside it.
+    LauncherHotkey launcherHotkey;
+    launcherHotkey.start();
     return QApplication::exec();
 }

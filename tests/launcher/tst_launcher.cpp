@@ -46,7 +46,7 @@ private Q_SLOTS:
             QVERIFY(!f->PictureMenuArrow[i]->accessibleName().isEmpty());
         QCOMPARE(f->CheckLinksSubCat->toolTip(), QStringLiteral("Show by SubCategory"));
         QVERIFY(!f->CheckLinksSubCat->accessibleName().isEmpty());
-        QCOMPARE(f->mFile->actions().size(), 9);
+        QCOMPARE(f->mFile->actions().size(), 10);
         QCOMPARE(f->mFile->actions()[0]->text(), QStringLiteral("Auto Start Apllication"));
         QCOMPARE(f->mFile->actions()[1]->text(), QStringLiteral("Undo Auto Start"));
         QVERIFY(f->mFile->actions()[2]->isSeparator());
@@ -56,6 +56,7 @@ private Q_SLOTS:
         QCOMPARE(f->mFile->actions()[6]->text(), QStringLiteral("Export\u2026"));
         QCOMPARE(f->mFile->actions()[7]->text(), QStringLiteral("Merge With Another File\u2026"));
         QCOMPARE(f->mFile->actions()[8]->text(), QStringLiteral("Hotkey\u2026"));
+        QCOMPARE(f->mFile->actions()[9]->text(), QStringLiteral("Launcher Hotkey\u2026"));
         QCOMPARE(f->rs.State(), int(data::Recordset::adStateOpen));
     }
 

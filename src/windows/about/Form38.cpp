@@ -10,6 +10,7 @@
 #include "windows/common/GreyRamp.h"
 #include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
+#include "windows/common/TabOrder.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/startup/ScreenTwips.h"
@@ -239,6 +240,7 @@ Form38::Form38()
     LabelAboutHyperLink.connect(&ClickLabel::clicked,
                                 [this](int index) { LabelAboutHyperLink_Click(index); });
     connect(ImageHelp, &ClickLabel::clicked, this, handlers::guarded(this, &Form38::ImageHelp_Click));
+    taborder::followLayout(this);
 }
 
 Form38::~Form38() = default;

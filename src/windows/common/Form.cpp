@@ -1,15 +1,19 @@
 #include "windows/common/Form.h"
 
+#include "windows/common/AccessibleControls.h"
 #include "windows/common/DialogAnswers.h"
 #include "windows/common/Forms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QPointer>
 #include <QScopedValueRollback>
 #include <QTimer>
 
-Form::Form(QWidget* parent) : QWidget(parent) {}
+Form::Form(QWidget* parent) : QWidget(parent) {
+    accessibility::install();
+}
 
 Form::~Form() {
     forms::detail::forget(this);
@@ -77,10 +81,14 @@ void Form::showModal() {
             self->hide();
         }
     } else {
+        const QPointer<QWidget> over = QApplication::activeWindow();
         QEventLoop loop;
         connect(this, &Form::hidden, &loop, &QEventLoop::quit);
         connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
         loop.exec(QEventLoop::DialogExec);
+        // The keys go back to the window it stood over, also where no window manager gives them back.
+        if (over && over != self && over->isVisible())
+            over->activateWindow();
     }
     if (self && !self->isVisible())
         self->setWindowModality(before);

@@ -150,6 +150,9 @@ int MsgBox(const QString& text, int buttons, int icon) {
 
     QMessageBox box(messageIcon(flags), ProgramTitle, text, QMessageBox::NoButton, owner);
     box.setTextFormat(Qt::PlainText);
+    // Read out as it shows: an alert named by its title whose description is what it says.
+    box.setAccessibleName(ProgramTitle);
+    box.setAccessibleDescription(text);
     if (!owner)
         standAlone(box);
     for (int r : results)
@@ -170,7 +173,11 @@ int MsgBox(const QString& text, int buttons, int icon) {
     if (dialogLog().isDebugEnabled())
         QTimer::singleShot(0, &box,
                            [&box] { qCDebug(dialogLog) << "message box visible:" << box.isVisible(); });
+    const QPointer<QWidget> over(owner);
     box.exec();
+    // The keys go back to the window the box stood over, also where no window manager gives it back.
+    if (over && over->isVisible())
+        over->activateWindow();
     int result = backingOut(results);
     for (int r : results)
         if (box.clickedButton() == box.button(standardButton(r)))
@@ -205,6 +212,7 @@ QString askText(const QString& prompt, const QString& title, const QString& defa
         standAlone(dialog);
     dialog.setWindowTitle(shown.title);
     dialog.setLabelText(prompt);
+    dialog.setAccessibleDescription(prompt);
     dialog.setTextValue(defaultText);
     dialog.setInputMode(QInputDialog::TextInput);
     if (secret)
@@ -216,7 +224,10 @@ QString askText(const QString& prompt, const QString& title, const QString& defa
     for (QLabel* label : dialog.findChildren<QLabel*>())
         label->setTextFormat(Qt::PlainText);
     DialogAnswers::take(shown);
+    const QPointer<QWidget> over(owner);
     const QString result = dialog.exec() == QDialog::Accepted ? dialog.textValue() : QString();
+    if (over && over->isVisible())
+        over->activateWindow();
     // A password is neither kept in the record nor left in the box.
     DialogAnswers::recordResult(0, secret ? QString() : result);
     if (secret && edit)

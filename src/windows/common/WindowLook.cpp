@@ -1,7 +1,10 @@
 #include "windows/common/WindowLook.h"
 
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QTextDocument>
 #include <QWidget>
+#include <cmath>
 
 namespace look {
 namespace {
@@ -25,6 +28,16 @@ QFont timesNewRoman(double points, bool bold) {
     return font({QStringLiteral("Times New Roman"), QStringLiteral("Liberation Serif"),
                  QStringLiteral("DejaVu Serif")},
                 points, bold);
+}
+
+void fitCaption(QLabel* label) {
+    QFont f = label->font();
+    f.setStretch(QFont::AnyStretch);
+    const double needed = QFontMetricsF(f).horizontalAdvance(label->text());
+    const double room = label->contentsRect().width();
+    if (needed > room && needed > 0)
+        f.setStretch(int(std::floor(100.0 * room / needed)));
+    label->setFont(f);
 }
 
 void setBackground(QWidget* w, const QColor& colour) {

@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 
+class QLabel;
 class QWidget;
 
 namespace look {
@@ -18,6 +19,10 @@ QFont timesNewRoman(double points, bool bold = false);
 
 // The window's background colour.
 void setBackground(QWidget* w, const QColor& colour);
+
+// A one-line caption whose font is wider than the named one (no metric-compatible font on the desktop)
+// is narrowed to the room its label has, so that it is never cut; one that fits is left as it is.
+void fitCaption(QLabel* label);
 
 // A tooltip that shows a stored or typed text as it stands: tooltips read anything that looks like
 // markup as markup.

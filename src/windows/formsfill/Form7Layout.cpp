@@ -1,6 +1,7 @@
 #include "platform/Twips.h"
 #include "windows/common/GreyRamp.h"
 #include "windows/common/Guarded.h"
+#include "windows/common/TabOrder.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/formsfill/Form7.h"
@@ -113,6 +114,7 @@ Form7::Form7()
             guarded([this](Qt::MouseButtons, Qt::KeyboardModifiers, double x, double y) {
                 picToolBar_MouseMove(x, y);
             }));
+    taborder::followLayout(this, ComboTitle);
 }
 
 Form7::~Form7() {

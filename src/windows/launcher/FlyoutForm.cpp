@@ -77,6 +77,7 @@ void copyItem(const ClickLabel* from, ClickLabel* to) {
     to->setAlignment(from->alignment());
     to->setScaledContents(from->hasScaledContents());
     to->setFrameShape(from->frameShape());
+    to->setTabStop(from->tabStop());
     if (!from->toolTip().isEmpty())
         to->setToolTip(from->toolTip());
     if (!from->pixmap().isNull())
@@ -228,6 +229,9 @@ FlyoutForm::FlyoutForm(const QString& stripName, double logoLeft, double subCatA
             handlers::guarded(this, &FlyoutForm::PictureArrowUp_MouseMove));
     connect(PictureArrowDown, &ClickLabel::mouseMove, this,
             handlers::guarded(this, &FlyoutForm::PictureArrowDown_MouseMove));
+    // The flyout takes the keys itself: Up and Down choose an item, Enter runs it.
+    for (ClickLabel* picture : findChildren<ClickLabel*>())
+        picture->setTabStop(false);
 }
 
 FlyoutForm::~FlyoutForm() = default;

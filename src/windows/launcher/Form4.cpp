@@ -14,12 +14,14 @@
 #include "windows/common/LockHooks.h"
 #include "windows/common/MsgBox.h"
 #include "windows/common/Regidtry.h"
+#include "windows/common/TabOrder.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/common/WipeText.h"
 #include "windows/formsfill/Form7.h"
 #include "windows/launcher/Form5.h"
 #include "windows/launcher/IdleLockChoice.h"
+#include "windows/launcher/LauncherHotkey.h"
 #include "windows/launcher/MergeFile.h"
 #include "windows/login/Form2.h"
 #include "windows/records/Form1.h"
@@ -32,11 +34,13 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -252,6 +256,19 @@ Form4::Form4()
     mHotkey = mFile->addAction(QStringLiteral("Hotkey\u2026"));
     mHotkey->setObjectName(QStringLiteral("mHotkey"));
     connect(mHotkey, &QAction::triggered, this, handlers::guarded(this, &Form4::mHotkey_Click));
+    mLauncherHotkey = mFile->addAction(QStringLiteral("Launcher Hotkey\u2026"));
+    mLauncherHotkey->setObjectName(QStringLiteral("mLauncherHotkey"));
+    connect(mLauncherHotkey, &QAction::triggered, this,
+            handlers::guarded(this, &Form4::mLauncherHotkey_Click));
+
+    // The Tools menu by key, wherever the focus is in the window.
+    for (const QKeySequence& keys : {QKeySequence(Qt::ALT | Qt::Key_T), QKeySequence(Qt::Key_Menu)}) {
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, this, handlers::guarded([this] {
+                    Label7[10]->setFocus(Qt::ShortcutFocusReason);
+                    Label7_Click(10);
+                }));
+    }
 
     // The highlight bar lies over the strip and the ramp, under everything that can be clicked.
     Shape2->raise();
@@ -261,6 +278,7 @@ Form4::Form4()
         PictureMenuArrow[index]->raise();
     CheckLinksSubCat->raise();
     CheckShortcutsSubCat->raise();
+    taborder::followLayout(this);
 }
 
 Form4::~Form4() = default;
@@ -451,8 +469,11 @@ void Form4::runItem(int index) {
     case 0:
         hide();
         platform::doEvents();
-        if (Form38* about = forms::get<Form38>())
+        if (Form38* about = forms::get<Form38>()) {
             about->show();
+            // Chosen from the keyboard, the keys go on in the window it opened.
+            about->activateWindow();
+        }
         break;
     case 1:
         Module1::SelCategory.clear();
@@ -461,7 +482,8 @@ void Form4::runItem(int index) {
         Form1::showAtRightEdge();
         break;
     case 2:
-        Form7::showWindow();
+        if (Form7* sets = Form7::showWindow())
+            sets->activateWindow();
         break;
     case 7:
         forms::get<Form2>()->mLog_Click();
@@ -478,7 +500,7 @@ void Form4::runItem(int index) {
         forms::get<Form2>()->mExit_Click();
         break;
     case 10:
-        mFile->exec(QCursor::pos());
+        showToolsMenu(Label7[10]->hasFocus());
         break;
     default:
         break;
@@ -524,15 +546,72 @@ void Form4::PictureMenuArrow_Click(int index) {
     flyout->show();
 }
 
+void Form4::showToolsMenu(bool underItem) {
+    mFile->exec(underItem ? Label7[10]->mapToGlobal(QPoint(0, Label7[10]->height())) : QCursor::pos());
+}
+
+QList<ClickLabel*> Form4::choosableItems() const {
+    QList<ClickLabel*> shown;
+    for (const Item& item : items)
+        if (ClickLabel* label = Label7[item.index]; label && label->isVisible() && label->isEnabled())
+            shown.append(label);
+    return shown;
+}
+
+void Form4::focusFirstItem() {
+    const QList<ClickLabel*> shown = choosableItems();
+    if (!shown.isEmpty())
+        shown.first()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void Form4::keyPressEvent(QKeyEvent* event) {
+    const QList<ClickLabel*> shown = choosableItems();
+    const qsizetype at = shown.indexOf(qobject_cast<ClickLabel*>(focusWidget()));
+    switch (event->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (!shown.isEmpty()) {
+            const qsizetype step = event->key() == Qt::Key_Down ? 1 : -1;
+            const qsizetype next =
+                at < 0 ? (step > 0 ? 0 : shown.size() - 1) : (at + step + shown.size()) % shown.size();
+            shown[next]->setFocus(event->key() == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        }
+        return;
+    case Qt::Key_Left:
+        // The flyout opens to the left of its item.
+        for (int index = 3; index <= 5; ++index)
+            if (at >= 0 && shown[at] == Label7[index]) {
+                Label7_Click(index);
+                return;
+            }
+        break;
+    case Qt::Key_Escape:
+        unloadForm(vbFormCode);
+        return;
+    default:
+        break;
+    }
+    Form::keyPressEvent(event);
+}
+
 void Form4::mHotkey_Click() {
-    const QString column = QStringLiteral("Options8");
+    askHotkey(
+        QStringLiteral("Options8"),
+        QStringLiteral("Key that opens the search window from anywhere (for example Ctrl+Alt+P), or Off:"),
+        platform::GlobalHotkey::DefaultKey, hotkeyChanged);
+}
+
+void Form4::mLauncherHotkey_Click() {
+    askHotkey(QStringLiteral("Options9"),
+              QStringLiteral("Key that opens this menu from anywhere (for example Ctrl+Alt+O), or Off:"),
+              LauncherHotkey::DefaultKey, launcherHotkeyChanged);
+}
+
+void Form4::askHotkey(const QString& column, const QString& prompt, const QString& defaultKey,
+                      const std::function<void(const QString&)>& changed) {
     rs.MoveFirst();
     const QString stored = rs.Fields(column).Value().toString();
-    const QString typed =
-        InputBox(QStringLiteral(
-                     "Key that opens the search window from anywhere (for example Ctrl+Alt+P), or Off:"),
-                 {}, stored.isEmpty() ? platform::GlobalHotkey::DefaultKey : stored)
-            .trimmed();
+    const QString typed = InputBox(prompt, {}, stored.isEmpty() ? defaultKey : stored).trimmed();
     if (typed.isEmpty())
         return;
     QString value = QStringLiteral("Off");
@@ -557,8 +636,8 @@ void Form4::mHotkey_Click() {
             MsgBox(Module1::NonWritableDisk);
         }
     }
-    if (hotkeyChanged)
-        hotkeyChanged(value);
+    if (changed)
+        changed(value);
 }
 
 void Form4::mAutoStartApllication_Click() {

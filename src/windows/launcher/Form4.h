@@ -46,6 +46,13 @@ public:
     void mHotkey_Click();
     // Told the new hotkey setting once it is chosen (the palette takes the key).
     static inline std::function<void(const QString&)> hotkeyChanged;
+    // Tools menu "Launcher Hotkey…": the key that opens this window from anywhere, or Off.
+    void mLauncherHotkey_Click();
+    static inline std::function<void(const QString&)> launcherHotkeyChanged;
+    // Opened from the keyboard: the first item that can be chosen takes the focus.
+    void focusFirstItem();
+    // The Tools menu, under its item (from the keyboard) or at the pointer.
+    void showToolsMenu(bool underItem);
 
     data::Connection cn;
     data::Recordset rs;
@@ -72,9 +79,12 @@ public:
     QAction* mCompactDataBase;
     QAction* mLockWhenIdle;
     QAction* mHotkey;
+    QAction* mLauncherHotkey;
 
 protected:
     void hideEvent(QHideEvent* event) override;
+    // Up and Down go from item to item, Left opens an item's flyout, Esc closes the window.
+    void keyPressEvent(QKeyEvent* event) override;
     // The settings row read anew; the check boxes show it.
     void reloadFromFile() override;
     void Form_Load() override;
@@ -84,4 +94,9 @@ private:
     void showStoredSubCatOptions();
     void runItem(int index);
     void saveSubCatOption(const QString& column, bool checked);
+    // Asks for a global key kept in a column of the settings row and tells `changed` what was chosen.
+    void askHotkey(const QString& column, const QString& prompt, const QString& defaultKey,
+                   const std::function<void(const QString&)>& changed);
+    // The items that can be chosen now, top to bottom.
+    QList<ClickLabel*> choosableItems() const;
 };

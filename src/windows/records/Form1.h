@@ -221,6 +221,8 @@ private:
     // An empty list shows the logo of the flyout that lists these records.
     void showFlyoutLogo();
     void buildToolbar();
+    // Go and the two copy pictures by key; Esc.
+    void addKeys();
     void buildBody();
     void connectLoginHandlers();
     void paintRamps();

@@ -3,6 +3,7 @@
 #include "windows/common/GreyRamp.h"
 #include "windows/common/Guarded.h"
 #include "windows/common/MsgBox.h"
+#include "windows/common/TabOrder.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/records/RecordsPictures.h"
@@ -64,6 +65,7 @@ Form11::Form11() {
     connect(CmdOK, &QPushButton::clicked, this, handlers::guarded(this, &Form11::CmdOK_Click));
     // Enter in the text box is the OK button.
     connect(TextInput, &QLineEdit::returnPressed, this, handlers::guarded(this, &Form11::CmdOK_Click));
+    taborder::followLayout(this);
 }
 
 void Form11::Form_Load() {

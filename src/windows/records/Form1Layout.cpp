@@ -7,6 +7,7 @@
 #include "windows/common/Guarded.h"
 #include "windows/common/PasswordButton.h"
 #include "windows/common/ScreenPlacement.h"
+#include "windows/common/TabOrder.h"
 #include "windows/common/TwipsGeometry.h"
 #include "windows/common/WindowLook.h"
 #include "windows/records/Form1.h"
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 
 using namespace form1;
@@ -62,6 +64,7 @@ QLabel* label(QWidget* parent, const QString& name, const QString& caption, doub
     l->setObjectName(name);
     l->setFont(look::arial(9));
     setGeometryTwips(l, left, top, width, 255);
+    look::fitCaption(l);
     return l;
 }
 
@@ -164,6 +167,28 @@ Form1::Form1()
                 picToolBar_MouseMove(x, y);
             }));
     connectLoginHandlers();
+    addKeys();
+    taborder::followLayout(this, ComboDescription);
+}
+
+void Form1::addKeys() {
+    // Each key goes the way of its picture (the password as a secret), only while the picture is
+    // there to be clicked.
+    const auto keyFor = [this](ClickLabel* picture, const QKeySequence& keys) {
+        picture->setKeys(keys);
+        auto* shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, picture, [picture] {
+            if (picture->isVisible() && picture->isEnabled())
+                picture->click();
+        });
+    };
+    keyFor(ImageLogin, QKeySequence(Qt::CTRL | Qt::Key_G));
+    keyFor(ImageUsrID, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U));
+    keyFor(ImageCopyPwd, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P));
+    // Esc closes the window as its close box does: what was typed is stored first.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, this,
+            handlers::guarded([this] { unloadForm(vbFormControlMenu); }));
 }
 
 Form1::~Form1() {

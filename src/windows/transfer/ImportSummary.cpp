@@ -21,6 +21,8 @@ ImportSummary::ImportSummary(const QString& format, const QMap<QString, int>& pe
     LabelSummary->setTextFormat(Qt::PlainText);
     LabelSummary->setText(summaryText(format, perCategory, duplicates, leftOut, unresolved));
     LabelSummary->setAccessibleName(LabelSummary->text());
+    // A question read out as it shows.
+    setAccessibleDescription(LabelSummary->text());
     CmdSkip->setObjectName(QStringLiteral("CmdSkip"));
     CmdSkip->setText(duplicates > 0 ? QStringLiteral("Skip") : QStringLiteral("Import"));
     CmdAddAnyway->setObjectName(QStringLiteral("CmdAddAnyway"));
