@@ -2,18 +2,14 @@
 // use and again after the user closed it, with its own profile under the user's data folder.
 #pragma once
 
-#include "platform/DevToolsPipe.h"
-
-#include <QList>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 #include <memory>
 
-class QTimer;
-
 namespace platform {
 
+class BrowserDriver;
 class BrowserWindow;
 
 class Browser {
@@ -43,23 +39,16 @@ public:
     // whenever it changes, for as long as it is open. Null with error set on failure.
     std::unique_ptr<BrowserWindow> newPageWindow(QSize pixels, bool resizable, QString* error);
     // True while the browser started by this program is running.
-    bool isRunning() const { return pipe_ && pipe_->isOpen(); }
+    bool isRunning() const;
     // Ends the browser (tests; the program leaves it to the user).
     void quit();
 
 private:
+    Browser();
+    ~Browser();
     bool ensureRunning(QString* error);
-    QString openPopup(const QString& openerId, const QString& features, QString* error);
-    void keepSizes();
 
-    struct FixedSize {
-        QString targetId;
-        QSize pixels;
-    };
-
-    std::shared_ptr<DevToolsPipe> pipe_;
-    QList<FixedSize> fixedSizes_;
-    std::unique_ptr<QTimer> sizeKeeper_;
+    std::unique_ptr<BrowserDriver> driver_;
 };
 
 } // namespace platform

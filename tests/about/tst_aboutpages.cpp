@@ -64,10 +64,10 @@ private Q_SLOTS:
         QCOMPARE(seen[2].toInt(), pictures);
 
         // A second click opens a second window.
-        const QString first = window->targetId();
+        const QString first = window->id();
         QTest::mouseClick(link < 0 ? f->ImageHelp : f->LabelAboutHyperLink[link], Qt::LeftButton);
         QVERIFY(f->lastBrowser());
-        QVERIFY(f->lastBrowser()->targetId() != first);
+        QVERIFY(f->lastBrowser()->id() != first);
         f->lastBrowser()->close();
     }
 };
