@@ -17,7 +17,7 @@ class TestAboutPages : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser");
+        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser or Firefox");
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
     }
     void cleanupTestCase() { platform::Browser::instance().quit(); }

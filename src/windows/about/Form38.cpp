@@ -236,6 +236,12 @@ Form38::Form38()
     helpCaption->setCursor(Qt::PointingHandCursor);
     helpCaption->installEventFilter(new ClickForward(helpCaption, [this] { ImageHelp_Click(); }));
 
+    LabelBrowser = new QLabel(this);
+    LabelBrowser->setObjectName(QStringLiteral("LabelBrowser"));
+    LabelBrowser->setTextFormat(Qt::PlainText);
+    LabelBrowser->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setGeometryTwips(LabelBrowser, 1560, 4620, ClientWidth - 1560 - 240, 255);
+
     LabelAboutHyperLink.connect(&ClickLabel::clicked,
                                 [this](int index) { LabelAboutHyperLink_Click(index); });
     connect(ImageHelp, &ClickLabel::clicked, this, handlers::guarded(this, &Form38::ImageHelp_Click));
@@ -247,6 +253,11 @@ void Form38::Form_Load() {
     centreOnScreen(this);
     LabelAbout[4]->setText(QStringLiteral("V") + QString::number(Module1::AppMajor) + QLatin1Char('.') +
                            QString::number(Module1::AppMinor));
+    // Asked at each showing: the desktop's default browser may have changed since.
+    const QString program = platform::Browser::findProgram();
+    LabelBrowser->setText(program.isEmpty()
+                              ? QStringLiteral("Go finds no browser")
+                              : QStringLiteral("Go uses %1").arg(platform::Browser::displayName(program)));
     GreyRamp::Ramp ramp;
     ramp.start = 220;
     ramp.step = 0.01;

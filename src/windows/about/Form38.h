@@ -62,6 +62,8 @@ public:
     ControlArray<QFrame> Line1;
     QWidget* Picture7;
     ClickLabel* ImageHelp;
+    // Which browser Go and the help pages use.
+    QLabel* LabelBrowser;
 
     // The browser window opened last; null before the first page.
     platform::BrowserWindow* lastBrowser() const { return browser_.get(); }
