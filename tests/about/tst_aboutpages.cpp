@@ -7,6 +7,7 @@
 #include "support/WaitFor.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -60,7 +61,14 @@ private Q_SLOTS:
             {}, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(seen[0].toString(), title);
-        QCOMPARE(seen[1].toString(), QUrl::fromLocalFile(folder.file(fileName)).toString(QUrl::FullyEncoded));
+        // Firefox, which reads no MIME HTML, is shown the page unpacked beside its file.
+        const bool unpacked = platform::Browser::familyOf(platform::Browser::findProgram()) ==
+                                  platform::Browser::Family::Firefox &&
+                              fileName.endsWith(QLatin1String(".mht"));
+        const QString shown =
+            unpacked ? QFileInfo(fileName).completeBaseName() + QStringLiteral(".html") : fileName;
+        QVERIFY(QFileInfo::exists(folder.file(fileName)));
+        QCOMPARE(seen[1].toString(), QUrl::fromLocalFile(folder.file(shown)).toString(QUrl::FullyEncoded));
         QCOMPARE(seen[2].toInt(), pictures);
 
         // A second click opens a second window.
