@@ -15,8 +15,9 @@ run_pkgs=(g++ make cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins lib
 # at-spi-bus-launcher and registry) and its Python client (python3-pyatspi). One-time codes are
 # checked against oathtool. Two program folders are kept in step by a real sync engine, a pair of
 # Syncthing instances on 127.0.0.1 driven through their REST API (curl). The login tests run
-# against both browsers the program drives: Chromium and Firefox (firefox-esr).
-test_pkgs=(firefox-esr sqlcipher xvfb xdotool trayer util-linux desktop-file-utils libglib2.0-bin procps xclip
+# against both browsers the program drives: Chromium and Firefox (firefox-esr), each in turn the
+# desktop's default browser (xdg-utils).
+test_pkgs=(firefox-esr xdg-utils sqlcipher xvfb xdotool trayer util-linux desktop-file-utils libglib2.0-bin procps xclip
   appstream dpkg-dev file dbus-daemon dbus-bin at-spi2-core python3 python3-pyatspi oathtool syncthing
   curl)
 # make package: dpkg-shlibdeps (dpkg-dev) finds the packages the program's libraries come from.
