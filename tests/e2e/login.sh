@@ -4,7 +4,7 @@
 # submits the form, and the records window goes. Then the same account logs in again from the
 # launcher's Accounts flyout. Then Go on every kind of login page of the tests' table, each checked
 # by the requests the server received, the same from a flyout item, and the message of a page without
-# a login.
+# a login. Last, the About window's help page opens in the browser.
 # The browser is the one the desktop has as its default, as a new user's would be: chromium or
 # firefox-esr, the third argument (chromium when not given).
 # Usage: login.sh <path of the built PelmoraExp> <path of the built e2e_loginpage> [chromium|firefox-esr]
@@ -139,5 +139,17 @@ poll 60 message_box || fail "no message for a login the page never sent"
 answer_message
 [ "$(wc -l <"$work/fields")" -eq "$before" ] || fail "the server received $(tail -n +$((before + 1)) "$work/fields")"
 ! grep -q '^/leak' "$work/fields" || fail "a box of another origin's frame was filled"
+# The help page of the About window opens in the same browser.
+about_window() { xdotool search --onlyvisible --name '^ Orvane Labs$' | head -n1; }
+help_window() { xdotool search --onlyvisible --name '^PelmoraExp Help' | head -n1; }
+"$appdir/PelmoraExp" >>"$work/third.log" 2>&1 || fail "a start failed"
+poll 20 launcher_shown || fail "a start did not show the launcher"
+click_launcher_item 2840
+poll 20 about_window || fail "About & Help opened no window"
+sleep 0.5
+# The help picture, 240 twips from the left and 4620 down, 240 x 240 twips.
+eval "$(xdotool getwindowgeometry --shell "$(about_window)")"
+xdotool mousemove $((X + 360 / 15)) $((Y + 4740 / 15)) click 1
+poll 30 help_window || fail "the help page did not open in $browser"
 kill -0 "$app" || fail "the program ended"
 echo "PASS"
