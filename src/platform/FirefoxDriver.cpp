@@ -4,6 +4,7 @@
 #include "platform/FirefoxWindow.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QScopeGuard>
 #include <QThread>
@@ -17,12 +18,25 @@ const QString Sandbox = QStringLiteral("pelmora");
 
 FirefoxDriver::FirefoxDriver() = default;
 
-FirefoxDriver::~FirefoxDriver() = default;
+FirefoxDriver::~FirefoxDriver() {
+    // Chromium ends with its pipe; Firefox would outlive its remote connection: it ends with the
+    // program likewise.
+    if (isRunning() && socket_->pid() > 0)
+        ::kill(socket_->pid(), SIGTERM);
+}
 
 bool FirefoxDriver::start(const QString& program, const QString& folder, QString* error) {
     const QString profile = Browser::firefoxProfileFolder(folder);
     if (!Browser::prepareFirefoxProfile(profile, error))
         return false;
+    // A browser the user has just closed may still hold the profile for a moment (its lock names its
+    // process); a second one started then would refuse the profile.
+    const QString lock = QFileInfo(profile + QStringLiteral("/lock")).symLinkTarget();
+    const pid_t holder = pid_t(QFileInfo(lock).fileName().section(QLatin1Char('+'), -1).toInt());
+    QElapsedTimer clock;
+    clock.start();
+    while (holder > 0 && ::kill(holder, 0) == 0 && clock.elapsed() < 10000)
+        QThread::msleep(50);
     auto socket = std::make_shared<BidiSocket>();
     // The browser's own output stays in the profile, where the port it listens on is read from.
     if (!socket->start(program, Browser::firefoxArguments(folder), profile + QStringLiteral("/output.log"),
