@@ -379,27 +379,33 @@ void endOurBrowser() {
 
 // ---- The benchmarks
 
-void OursGoWarm(benchmark::State& state) {
+// Ours and the minimal client with their browsers running, in pairs, each first every other time: a
+// change of the machine's load during the run falls on both alike.
+void WarmPairs(benchmark::State& state) {
     QString ignored;
     platform::Browser::instance().newWindow(&ignored); // running before the clock starts
-    for (auto _ : state) {
-        const double total = go();
-        state.SetIterationTime(total / 1000);
-        phases["ours warm: Go -> POST"].push_back(total);
-    }
-}
-
-void MinimalWarm(benchmark::State& state) {
     MinimalClient client;
-    for (auto _ : state) {
+    client.openPage(false);
+    const auto minimal = [&] {
         const qsizetype before = server->posts().size();
         QElapsedTimer clock;
         clock.start();
         const auto [realm, document] = client.openPage(true);
         client.fillAndSubmit(realm, document);
         waitForPost(before);
-        state.SetIterationTime(ms(clock) / 1000);
         phases["minimal warm: new window -> POST"].push_back(ms(clock));
+        return ms(clock);
+    };
+    const auto ours = [&] {
+        const double total = go();
+        phases["ours warm: Go -> POST"].push_back(total);
+        return total;
+    };
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const double total = oursFirst ? ours() + minimal() : minimal() + ours();
+        oursFirst = !oursFirst;
+        state.SetIterationTime(total / 1000);
     }
 }
 
@@ -442,8 +448,7 @@ void ColdStartPairs(benchmark::State& state) {
     }
 }
 
-BENCHMARK(OursGoWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
-BENCHMARK(MinimalWarm)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
+BENCHMARK(WarmPairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(12);
 BENCHMARK(ColdStartPairs)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(8);
 
 double median(std::vector<double> v) {

@@ -131,7 +131,7 @@ bool BidiSocket::start(const QString& program, const QStringList& arguments, con
             *error = QStringLiteral("The browser \"%1\" did not start.").arg(program);
             return false;
         }
-        QThread::msleep(50);
+        QThread::msleep(5);
     }
     const pid_t pid = pid_;
     if (!connectTo(port_, error, int(std::max<qint64>(1000, timeoutMs - clock.elapsed())))) {

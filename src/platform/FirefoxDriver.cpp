@@ -52,12 +52,16 @@ bool FirefoxDriver::start(const QString& program, const QString& folder, QString
         "browsingContext.domContentLoaded",  "browsingContext.load",
         "network.beforeRequestSent",
     };
-    for (const char* event : events) {
-        // One at a time: an older browser that lacks an event still gives the others.
-        QString refused;
-        socket->call(QStringLiteral("session.subscribe"),
-                     {{QStringLiteral("events"), QJsonArray{QString::fromLatin1(event)}}}, &refused);
-    }
+    QJsonArray all;
+    for (const char* event : events)
+        all.append(QString::fromLatin1(event));
+    QString refused;
+    socket->call(QStringLiteral("session.subscribe"), {{QStringLiteral("events"), all}}, &refused);
+    // An older browser that lacks one of them refuses them all: each is asked for on its own then.
+    if (!refused.isEmpty())
+        for (const QJsonValue& event : std::as_const(all))
+            socket->call(QStringLiteral("session.subscribe"), {{QStringLiteral("events"), QJsonArray{event}}},
+                         &refused);
     QObject::connect(socket.get(), &BidiSocket::browserEvent,
                      [this](const QString& method, const QJsonObject& params) {
                          if (method == QLatin1String("browsingContext.contextCreated") &&
