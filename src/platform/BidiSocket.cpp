@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -17,7 +18,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,18 +93,39 @@ bool BidiSocket::start(const QString& program, const QStringList& arguments, con
     envp.push_back(nullptr);
 
     const QByteArray log = QFile::encodeName(logFile);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, log.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    const int rc = ::posix_spawnp(&pid_, argv[0], &actions, &attributes, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const QByteArray path = QFile::encodeName(QStandardPaths::findExecutable(program));
+    if (path.isEmpty()) {
+        *error = systemError("Cannot start the browser", ENOENT);
+        return false;
+    }
+    // Forked rather than spawned: the browser is told to end when the program does, even when the
+    // program is killed (Chromium ends with its pipe; Firefox would stay, holding its profile and
+    // its session). Only async-signal-safe calls between fork and exec.
+    // Emptied here, before the browser starts, so an address said by an earlier run is never read.
+    {
+        QFile emptied(logFile);
+        if (!emptied.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            *error = QStringLiteral("Cannot write \"%1\": %2").arg(logFile, emptied.errorString());
+            return false;
+        }
+    }
+    const pid_t parent = ::getpid();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent)
+            ::_exit(127);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(log.constData(), O_WRONLY | O_APPEND);
+        if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(out, 2) < 0)
+            ::_exit(127);
+        ::closefrom(3);
+        ::execve(path.constData(), argv.data(), envp.data());
+        ::_exit(127);
+    }
+    const int rc = child < 0 ? errno : 0;
+    pid_ = child;
     if (rc != 0) {
         pid_ = -1;
         *error = systemError("Cannot start the browser", rc);
