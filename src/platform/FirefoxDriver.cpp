@@ -14,6 +14,8 @@
 namespace platform {
 namespace {
 const QString Sandbox = QStringLiteral("pelmora");
+// A new window takes Firefox a while on a busy machine: as long as its start may take.
+constexpr int WindowMs = 30000;
 } // namespace
 
 FirefoxDriver::FirefoxDriver() = default;
@@ -90,7 +92,7 @@ std::unique_ptr<BrowserWindow> FirefoxDriver::newWindow(QString* error) {
     }
     const QString context = socket_
                                 ->call(QStringLiteral("browsingContext.create"),
-                                       {{QStringLiteral("type"), QStringLiteral("window")}}, error)
+                                       {{QStringLiteral("type"), QStringLiteral("window")}}, error, WindowMs)
                                 .value(QStringLiteral("context"))
                                 .toString();
     if (context.isEmpty())
@@ -127,7 +129,7 @@ QString FirefoxDriver::openPopup(const QString& openerId, const QString& feature
     return {};
 }
 
-bool FirefoxDriver::resize(const QString& context, QSize pixels, QString* error) {
+bool FirefoxDriver::resize(const QString& context, QSize pixels, QString* error, int timeoutMs) {
     // A window opened by a page may be resized by it; the size asked for is the whole window's.
     socket_->call(
         QStringLiteral("script.callFunction"),
@@ -138,19 +140,17 @@ bool FirefoxDriver::resize(const QString& context, QSize pixels, QString* error)
          {QStringLiteral("target"),
           QJsonObject{{QStringLiteral("context"), context}, {QStringLiteral("sandbox"), Sandbox}}},
          {QStringLiteral("awaitPromise"), false}},
-        error, 2000);
+        error, timeoutMs);
     return error->isEmpty();
 }
 
 std::unique_ptr<BrowserWindow> FirefoxDriver::newPageWindow(QSize pixels, bool resizable, QString* error) {
     // A window without bars is a page's pop-up: a window of our own opens it, then goes.
-    const QString openerId =
-        socket_
-            ->call(QStringLiteral("browsingContext.create"),
-                   {{QStringLiteral("type"), QStringLiteral("window")}, {QStringLiteral("background"), true}},
-                   error)
-            .value(QStringLiteral("context"))
-            .toString();
+    const QString openerId = socket_
+                                 ->call(QStringLiteral("browsingContext.create"),
+                                        {{QStringLiteral("type"), QStringLiteral("window")}}, error, WindowMs)
+                                 .value(QStringLiteral("context"))
+                                 .toString();
     if (openerId.isEmpty())
         return nullptr;
     const auto closeOpener = qScopeGuard([&] {
@@ -166,7 +166,7 @@ std::unique_ptr<BrowserWindow> FirefoxDriver::newPageWindow(QSize pixels, bool r
     const QString context = openPopup(openerId, features, error);
     if (context.isEmpty())
         return nullptr;
-    if (!resize(context, pixels, error))
+    if (!resize(context, pixels, error, 10000))
         return nullptr;
     if (!resizable) {
         fixedSizes_.append({context, pixels});
@@ -186,7 +186,7 @@ void FirefoxDriver::keepSizes() {
         fixedSizes_.clear();
     for (auto it = fixedSizes_.begin(); it != fixedSizes_.end();) {
         QString error;
-        if (!resize(it->context, it->pixels, &error) &&
+        if (!resize(it->context, it->pixels, &error, 2000) &&
             (error.contains(QLatin1String("no such frame")) || !isRunning())) {
             it = fixedSizes_.erase(it); // closed
             continue;

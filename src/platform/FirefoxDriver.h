@@ -28,7 +28,7 @@ public:
 
 private:
     QString openPopup(const QString& openerId, const QString& features, QString* error);
-    bool resize(const QString& context, QSize pixels, QString* error);
+    bool resize(const QString& context, QSize pixels, QString* error, int timeoutMs);
     void keepSizes();
 
     struct FixedSize {
