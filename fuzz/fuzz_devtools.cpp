@@ -2,7 +2,7 @@
 // go through the pipe reader. Every NUL-ended message is handled once, in order: an answer (with an
 // "id") is kept for its command, a JSON object with a "method" becomes one event, the rest is dropped;
 // bytes after the last NUL are not a message. The windows' event handling runs on the same events.
-#include "platform/BrowserWindow.h"
+#include "platform/ChromiumWindow.h"
 #include "platform/DevToolsPipe.h"
 
 #include <QCoreApplication>
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                      [&events](const QString&, const QJsonObject&, const QString&) { ++events; });
     pipe->attach(fds[0]);
     {
-        platform::BrowserWindow window(pipe, QStringLiteral("target"), QStringLiteral("session"));
+        platform::ChromiumWindow window(pipe, QStringLiteral("target"), QStringLiteral("session"));
         for (qsizetype at = 0; at < stream.size(); at += piece) {
             const QByteArray part = stream.mid(at, piece);
             if (::write(fds[1], part.constData(), size_t(part.size())) != part.size())

@@ -1,28 +1,103 @@
 #include "platform/Browser.h"
 
 #include "platform/BrowserWindow.h"
+#include "platform/ChromiumDriver.h"
+#include "platform/FirefoxDriver.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QStandardPaths>
-#include <QThread>
-#include <QTimer>
 #include <unistd.h>
 
 namespace platform {
 
+Browser::Browser() = default;
+Browser::~Browser() = default;
+
 Browser& Browser::instance() {
     static Browser browser;
     return browser;
+}
+
+namespace {
+
+// The browsers the program drives, as their programs are named on PATH, most wanted first.
+const char* const ChromiumPrograms[] = {
+    "chromium",       "chromium-browser",      "google-chrome", "google-chrome-stable",
+    "microsoft-edge", "microsoft-edge-stable", "brave-browser"};
+const char* const FirefoxPrograms[] = {"firefox-esr", "firefox"};
+
+bool drivable(const QString& name) {
+    for (const char* known : ChromiumPrograms)
+        if (name == QLatin1String(known))
+            return true;
+    for (const char* known : FirefoxPrograms)
+        if (name == QLatin1String(known))
+            return true;
+    return false;
+}
+
+// The first word of a desktop entry's Exec line (a program name or path).
+QString execOf(const QString& desktopId) {
+    QStringList dirs{QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)};
+    dirs << qEnvironmentVariable("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share"))
+                .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString& dir : std::as_const(dirs)) {
+        QFile entry(dir + QStringLiteral("/applications/") + desktopId);
+        if (!entry.open(QIODevice::ReadOnly | QIODevice::Text))
+            continue;
+        while (!entry.atEnd()) {
+            const QString line = QString::fromUtf8(entry.readLine()).trimmed();
+            if (line.startsWith(QLatin1String("Exec="))) {
+                const QStringList words = QProcess::splitCommand(line.mid(5));
+                return words.isEmpty() ? QString() : words.first();
+            }
+        }
+        return {};
+    }
+    return {};
+}
+
+QString askDesktop(const QString& program, const QStringList& arguments) {
+    if (QStandardPaths::findExecutable(program).isEmpty())
+        return {};
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return {};
+    }
+    return process.exitCode() == 0 ? QString::fromUtf8(process.readAllStandardOutput()).trimmed() : QString();
+}
+
+} // namespace
+
+QString Browser::desktopDefault() {
+    QString id = askDesktop(QStringLiteral("xdg-settings"),
+                            {QStringLiteral("get"), QStringLiteral("default-web-browser")});
+    if (id.isEmpty())
+        id = askDesktop(QStringLiteral("xdg-mime"), {QStringLiteral("query"), QStringLiteral("default"),
+                                                     QStringLiteral("x-scheme-handler/https")});
+    if (id.isEmpty())
+        return {};
+    // The entry's own program when it names one the program drives, else the entry's name read as one
+    // ("firefox-esr.desktop").
+    for (const QString& candidate :
+         {execOf(id), id.endsWith(QLatin1String(".desktop")) ? id.chopped(8) : id}) {
+        if (candidate.isEmpty() || !drivable(QFileInfo(candidate).fileName()))
+            continue;
+        const QString path = QStandardPaths::findExecutable(candidate);
+        if (!path.isEmpty())
+            return path;
+    }
+    return {};
 }
 
 QString Browser::findProgram() {
@@ -31,8 +106,15 @@ QString Browser::findProgram() {
         return QStandardPaths::findExecutable(chosen).isEmpty() && !QFileInfo(chosen).isExecutable()
                    ? QString()
                    : chosen;
-    for (const char* name : {"chromium", "chromium-browser", "google-chrome", "google-chrome-stable",
-                             "microsoft-edge", "microsoft-edge-stable", "brave-browser"}) {
+    const QString fromDesktop = desktopDefault();
+    if (!fromDesktop.isEmpty())
+        return fromDesktop;
+    for (const char* name : ChromiumPrograms) {
+        const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!path.isEmpty())
+            return path;
+    }
+    for (const char* name : FirefoxPrograms) {
         const QString path = QStandardPaths::findExecutable(QString::fromLatin1(name));
         if (!path.isEmpty())
             return path;
@@ -40,20 +122,145 @@ QString Browser::findProgram() {
     return {};
 }
 
-QString Browser::noBrowserMessage() {
-    return QStringLiteral("No web browser for automatic logins was found. Install the package "
-                          "\"chromium\" (or Google Chrome, Microsoft Edge or Brave), then try again.");
+Browser::Family Browser::familyOf(const QString& program) {
+    return QFileInfo(program).fileName().contains(QLatin1String("firefox"), Qt::CaseInsensitive)
+               ? Family::Firefox
+               : Family::Chromium;
 }
 
-QString Browser::profileFolder(const QString& programFolder) {
-    // One profile per program folder: two copies of the program in different folders never share a
-    // profile, which Chromium would hand to the first copy's browser.
+QString Browser::displayName(const QString& program) {
+    const QString name = QFileInfo(program).fileName().toLower();
+    if (name.contains(QLatin1String("firefox")))
+        return QStringLiteral("Firefox");
+    if (name.contains(QLatin1String("chrome")))
+        return QStringLiteral("Google Chrome");
+    if (name.contains(QLatin1String("edge")))
+        return QStringLiteral("Microsoft Edge");
+    if (name.contains(QLatin1String("brave")))
+        return QStringLiteral("Brave");
+    if (name.contains(QLatin1String("chromium")))
+        return QStringLiteral("Chromium");
+    return QFileInfo(program).fileName();
+}
+
+QString Browser::noBrowserMessage() {
+    return QStringLiteral("No web browser for automatic logins was found. Install the package "
+                          "\"chromium\" or \"firefox-esr\" (or Google Chrome, Microsoft Edge or Brave), then "
+                          "try again.");
+}
+
+namespace {
+
+// One profile per program folder: two copies of the program in different folders never share a
+// profile, which the browser would hand to the first copy's browser.
+QString profileIn(const QString& programFolder, const QString& prefix) {
     const QByteArray folderHash =
         QCryptographicHash::hash(QDir(programFolder).absolutePath().toUtf8(), QCryptographicHash::Sha256)
             .toHex()
             .left(12);
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/PelmoraExp/browser-") + QString::fromLatin1(folderHash);
+           QStringLiteral("/PelmoraExp/") + prefix + QString::fromLatin1(folderHash);
+}
+
+} // namespace
+
+QString Browser::profileFolder(const QString& programFolder) {
+    return profileIn(programFolder, QStringLiteral("browser-"));
+}
+
+QString Browser::profileFolder(const QString& programFolder, Family family) {
+    return family == Family::Firefox ? firefoxProfileFolder(programFolder) : profileFolder(programFolder);
+}
+
+QString Browser::firefoxProfileFolder(const QString& programFolder) {
+    return profileIn(programFolder, QStringLiteral("firefox-"));
+}
+
+QStringList Browser::firefoxArguments(const QString& programFolder) {
+    // Its own instance on our profile, never handed to a Firefox the user runs.
+    QStringList args{QStringLiteral("--profile"), firefoxProfileFolder(programFolder),
+                     QStringLiteral("--no-remote"), QStringLiteral("--new-instance")};
+    args << QProcess::splitCommand(qEnvironmentVariable("PELMORA_FIREFOX_ARGS"));
+    return args;
+}
+
+QStringList Browser::firefoxEnvironment(const QString& programFolder) {
+    const QString profile = firefoxProfileFolder(programFolder);
+    // The crash reporter would offer to send its reports. Firefox keeps its crash folder, pings and
+    // cache under the user's configuration and cache folders whatever the profile: for this browser
+    // they are folders of the profile.
+    return {QStringLiteral("MOZ_CRASHREPORTER_DISABLE=1"),
+            QStringLiteral("XDG_CONFIG_HOME=") + profile + QStringLiteral("/config"),
+            QStringLiteral("XDG_CACHE_HOME=") + profile + QStringLiteral("/cache")};
+}
+
+bool Browser::prepareFirefoxProfile(const QString& profile, QString* error) {
+    if (!QDir().mkpath(profile)) {
+        *error = QStringLiteral("Cannot create the browser profile folder \"%1\".").arg(profile);
+        return false;
+    }
+    QFile::setPermissions(profile, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The user's own folders (downloads among them) stay where the desktop has them, though the
+    // browser's configuration folder is in the profile.
+    const QString config = profile + QStringLiteral("/config");
+    QDir().mkpath(config);
+    const QString userDirs = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/user-dirs.dirs");
+    QFile::remove(config + QStringLiteral("/user-dirs.dirs"));
+    if (QFile::exists(userDirs))
+        QFile::copy(userDirs, config + QStringLiteral("/user-dirs.dirs"));
+    // user.js is read at each start and wins over what the browser kept in prefs.js; it is ours.
+    static const char* const prefs[][2] = {
+        // The program is the one place logins are kept: the browser neither saves nor offers them.
+        {"signon.rememberSignons", "false"},
+        {"signon.autofillForms", "false"},
+        {"signon.generation.enabled", "false"},
+        {"signon.management.page.breach-alerts.enabled", "false"},
+        {"browser.formfill.enable", "false"},
+        {"extensions.formautofill.addresses.enabled", "false"},
+        {"extensions.formautofill.creditCards.enabled", "false"},
+        // Nothing is reported or tried out on the user.
+        {"toolkit.telemetry.enabled", "false"},
+        {"toolkit.telemetry.unified", "false"},
+        {"toolkit.telemetry.archive.enabled", "false"},
+        {"datareporting.healthreport.uploadEnabled", "false"},
+        {"datareporting.policy.dataSubmissionEnabled", "false"},
+        {"app.shield.optoutstudies.enabled", "false"},
+        {"app.normandy.enabled", "false"},
+        {"browser.crashReports.unsubmittedCheck.autoSubmit2", "false"},
+        {"browser.tabs.crashReporting.sendReport", "false"},
+        {"breakpad.reportURL", "\"\""},
+        // No first-run, welcome or what's-new pages, no default-browser question.
+        {"browser.aboutwelcome.enabled", "false"},
+        {"browser.startup.homepage_override.mstone", "\"ignore\""},
+        {"startup.homepage_welcome_url", "\"\""},
+        {"startup.homepage_welcome_url.additional", "\"\""},
+        {"datareporting.policy.firstRunURL", "\"\""},
+        {"browser.startup.page", "0"},
+        {"browser.startup.homepage", "\"about:blank\""},
+        {"browser.newtabpage.enabled", "false"},
+        {"browser.shell.checkDefaultBrowser", "false"},
+        {"browser.sessionstore.resume_from_crash", "false"},
+        // No update checks of the browser, its add-ons or its search engines.
+        {"app.update.enabled", "false"},
+        {"app.update.auto", "false"},
+        {"app.update.checkInstallTime", "false"},
+        {"extensions.update.enabled", "false"},
+        {"browser.search.update", "false"},
+        // WebDriver BiDi only, on the port given.
+        {"remote.active-protocols", "1"},
+    };
+    QByteArray text = "// Written by PelmoraExp at each start of the browser.\n";
+    for (const auto& pref : prefs)
+        text += "user_pref(\"" + QByteArray(pref[0]) + "\", " + QByteArray(pref[1]) + ");\n";
+    const QString path = profile + QStringLiteral("/user.js");
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) < 0 || !out.commit()) {
+        *error =
+            QStringLiteral("Cannot write the browser preferences \"%1\": %2").arg(path, out.errorString());
+        return false;
+    }
+    return true;
 }
 
 QStringList Browser::arguments(const QString& programFolder) {
@@ -143,6 +350,10 @@ bool Browser::prepareProfile(const QString& profile, QString* error) {
     return true;
 }
 
+bool Browser::isRunning() const {
+    return driver_ && driver_->isRunning();
+}
+
 bool Browser::ensureRunning(QString* error) {
     if (isRunning())
         return true;
@@ -151,30 +362,14 @@ bool Browser::ensureRunning(QString* error) {
         *error = noBrowserMessage();
         return false;
     }
-    const QString folder = QCoreApplication::applicationDirPath();
-    if (!prepareProfile(profileFolder(folder), error))
+    std::unique_ptr<BrowserDriver> driver;
+    if (familyOf(program) == Family::Firefox)
+        driver = std::make_unique<FirefoxDriver>();
+    else
+        driver = std::make_unique<ChromiumDriver>();
+    if (!driver->start(program, QCoreApplication::applicationDirPath(), error))
         return false;
-    // A browser the user has just closed may still hold the profile for a moment; the new one then
-    // hands over to it and ends at once, so it is started again for a few seconds.
-    QElapsedTimer clock;
-    clock.start();
-    std::shared_ptr<DevToolsPipe> pipe;
-    for (;;) {
-        pipe = std::make_shared<DevToolsPipe>();
-        error->clear();
-        if (!pipe->start(program, arguments(folder), error, environment(folder)))
-            return false;
-        // The first answer says the browser is up and speaks the protocol.
-        pipe->call(QStringLiteral("Browser.getVersion"), {}, {}, error, 30000);
-        if (pipe->isOpen() && error->isEmpty())
-            break;
-        if (clock.elapsed() > 5000) {
-            *error = QStringLiteral("The browser \"%1\" did not start.").arg(program);
-            return false;
-        }
-        QThread::msleep(200);
-    }
-    pipe_ = std::move(pipe);
+    driver_ = std::move(driver);
     return true;
 }
 
@@ -182,169 +377,20 @@ std::unique_ptr<BrowserWindow> Browser::newWindow(QString* error) {
     error->clear();
     if (!ensureRunning(error))
         return nullptr;
-    const QJsonObject created = pipe_->call(
-        QStringLiteral("Target.createTarget"),
-        {{QStringLiteral("url"), QStringLiteral("about:blank")}, {QStringLiteral("newWindow"), true}}, {},
-        error);
-    const QString targetId = created.value(QStringLiteral("targetId")).toString();
-    if (targetId.isEmpty())
-        return nullptr;
-    const QJsonObject attached =
-        pipe_->call(QStringLiteral("Target.attachToTarget"),
-                    {{QStringLiteral("targetId"), targetId}, {QStringLiteral("flatten"), true}}, {}, error);
-    const QString sessionId = attached.value(QStringLiteral("sessionId")).toString();
-    if (sessionId.isEmpty())
-        return nullptr;
-    // Its load events tell the window when a document is complete, its network events that a page
-    // sent something; the answers are not waited for.
-    pipe_->send(QStringLiteral("Page.enable"), {}, sessionId);
-    pipe_->send(QStringLiteral("Network.enable"), {}, sessionId);
-    return std::make_unique<BrowserWindow>(pipe_, targetId, sessionId);
-}
-
-QString Browser::openPopup(const QString& openerId, const QString& features, QString* error) {
-    const QJsonObject attached =
-        pipe_->call(QStringLiteral("Target.attachToTarget"),
-                    {{QStringLiteral("targetId"), openerId}, {QStringLiteral("flatten"), true}}, {}, error);
-    const QString session = attached.value(QStringLiteral("sessionId")).toString();
-    if (session.isEmpty())
-        return {};
-    // The features are numbers and keywords made here, never text from outside.
-    pipe_->call(QStringLiteral("Runtime.evaluate"),
-                {{QStringLiteral("expression"),
-                  QStringLiteral("void window.open('about:blank', '_blank', '%1')").arg(features)},
-                 {QStringLiteral("userGesture"), true}},
-                session, error);
-    if (!error->isEmpty())
-        return {};
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 10000) {
-        const QJsonArray targets = pipe_->call(QStringLiteral("Target.getTargets"), {}, {}, error)
-                                       .value(QStringLiteral("targetInfos"))
-                                       .toArray();
-        if (!error->isEmpty())
-            return {};
-        for (const QJsonValue& t : targets) {
-            const QJsonObject info = t.toObject();
-            if (info.value(QStringLiteral("openerId")).toString() == openerId &&
-                info.value(QStringLiteral("type")).toString() == QLatin1String("page"))
-                return info.value(QStringLiteral("targetId")).toString();
-        }
-        QThread::msleep(20);
-    }
-    *error = QStringLiteral("The browser did not open the page window.");
-    return {};
+    return driver_->newWindow(error);
 }
 
 std::unique_ptr<BrowserWindow> Browser::newPageWindow(QSize pixels, bool resizable, QString* error) {
     error->clear();
     if (!ensureRunning(error))
         return nullptr;
-    // Chromium makes a window without bars only as the pop-up of a page: a minimised window of our own
-    // opens it, then goes.
-    const QString openerId = pipe_
-                                 ->call(QStringLiteral("Target.createTarget"),
-                                        {{QStringLiteral("url"), QStringLiteral("about:blank")},
-                                         {QStringLiteral("newWindow"), true},
-                                         {QStringLiteral("windowState"), QStringLiteral("minimized")}},
-                                        {}, error)
-                                 .value(QStringLiteral("targetId"))
-                                 .toString();
-    if (openerId.isEmpty())
-        return nullptr;
-    const auto closeOpener = qScopeGuard([&] {
-        pipe_->send(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), openerId}});
-    });
-    const QString features =
-        QStringLiteral(
-            "popup,location=no,toolbar=no,menubar=no,status=no,scrollbars=yes,resizable=%1,width=%2,"
-            "height=%3")
-            .arg(resizable ? QStringLiteral("yes") : QStringLiteral("no"))
-            .arg(pixels.width())
-            .arg(pixels.height());
-    const QString targetId = openPopup(openerId, features, error);
-    if (targetId.isEmpty())
-        return nullptr;
-    const QJsonObject attached =
-        pipe_->call(QStringLiteral("Target.attachToTarget"),
-                    {{QStringLiteral("targetId"), targetId}, {QStringLiteral("flatten"), true}}, {}, error);
-    const QString sessionId = attached.value(QStringLiteral("sessionId")).toString();
-    if (sessionId.isEmpty())
-        return nullptr;
-    // The pop-up's size counts its page only; the size asked for is the whole window's.
-    const QJsonValue windowId = pipe_
-                                    ->call(QStringLiteral("Browser.getWindowForTarget"),
-                                           {{QStringLiteral("targetId"), targetId}}, {}, error)
-                                    .value(QStringLiteral("windowId"));
-    if (!error->isEmpty())
-        return nullptr;
-    pipe_->call(QStringLiteral("Browser.setWindowBounds"),
-                {{QStringLiteral("windowId"), windowId},
-                 {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("width"), pixels.width()},
-                                                        {QStringLiteral("height"), pixels.height()}}}},
-                {}, error);
-    if (!error->isEmpty())
-        return nullptr;
-    if (!resizable) {
-        fixedSizes_.append({targetId, pixels});
-        if (!sizeKeeper_) {
-            sizeKeeper_ = std::make_unique<QTimer>();
-            sizeKeeper_->setInterval(250);
-            QObject::connect(sizeKeeper_.get(), &QTimer::timeout, [this] { keepSizes(); });
-        }
-        sizeKeeper_->start();
-    }
-    return std::make_unique<BrowserWindow>(pipe_, targetId, sessionId);
-}
-
-void Browser::keepSizes() {
-    // Chromium has no window the user cannot resize: a size the user gave is set back.
-    if (!isRunning())
-        fixedSizes_.clear();
-    for (auto it = fixedSizes_.begin(); it != fixedSizes_.end();) {
-        QString error;
-        const QJsonObject window =
-            pipe_->call(QStringLiteral("Browser.getWindowForTarget"),
-                        {{QStringLiteral("targetId"), it->targetId}}, {}, &error, 2000);
-        if (!error.isEmpty()) {
-            it = fixedSizes_.erase(it); // closed
-            continue;
-        }
-        const QJsonValue windowId = window.value(QStringLiteral("windowId"));
-        const QJsonObject bounds = window.value(QStringLiteral("bounds")).toObject();
-        const QString state = bounds.value(QStringLiteral("windowState")).toString();
-        if (state == QLatin1String("maximized") || state == QLatin1String("fullscreen"))
-            pipe_->call(QStringLiteral("Browser.setWindowBounds"),
-                        {{QStringLiteral("windowId"), windowId},
-                         {QStringLiteral("bounds"),
-                          QJsonObject{{QStringLiteral("windowState"), QStringLiteral("normal")}}}},
-                        {}, &error, 2000);
-        if (state != QLatin1String("minimized") &&
-            (state != QLatin1String("normal") ||
-             bounds.value(QStringLiteral("width")).toInt() != it->pixels.width() ||
-             bounds.value(QStringLiteral("height")).toInt() != it->pixels.height()))
-            pipe_->call(
-                QStringLiteral("Browser.setWindowBounds"),
-                {{QStringLiteral("windowId"), windowId},
-                 {QStringLiteral("bounds"), QJsonObject{{QStringLiteral("width"), it->pixels.width()},
-                                                        {QStringLiteral("height"), it->pixels.height()}}}},
-                {}, &error, 2000);
-        ++it;
-    }
-    if (fixedSizes_.isEmpty() && sizeKeeper_)
-        sizeKeeper_->stop();
+    return driver_->newPageWindow(pixels, resizable, error);
 }
 
 void Browser::quit() {
-    if (!isRunning())
-        return;
-    QString ignored;
-    pipe_->call(QStringLiteral("Browser.close"), {}, {}, &ignored, 5000);
-    // Windows still held see the browser gone, not only their own page closed.
-    pipe_->waitClosed(5000);
-    pipe_.reset();
-    fixedSizes_.clear();
+    if (driver_)
+        driver_->quit();
+    driver_.reset();
 }
 
 } // namespace platform

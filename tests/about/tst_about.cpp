@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -57,6 +59,80 @@ private Q_SLOTS:
         QCOMPARE(geometryTwips(f).size(), QSizeF(4080, 5055));
         QCOMPARE(f->objectName(), QStringLiteral("Form38"));
         QCOMPARE(f->Line1[1]->objectName(), QStringLiteral("Line1(1)"));
+    }
+
+    // The window says which browser Go uses: the one named in PELMORA_BROWSER, else the desktop's
+    // default when it is one Go drives, else the first found. Programs and the desktop's answers are
+    // small scripts on a PATH of their own.
+    void whichBrowserGoUses_data() {
+        QTest::addColumn<QStringList>("programs"); // on PATH
+        QTest::addColumn<QString>("chosen");       // PELMORA_BROWSER
+        QTest::addColumn<QString>("settings");     // what xdg-settings says; none: it is not there
+        QTest::addColumn<QString>("mime");         // what xdg-mime says; none: it is not there
+        QTest::addColumn<QString>("text");
+        const QStringList both{QStringLiteral("chromium"), QStringLiteral("firefox-esr")};
+        QTest::newRow("none at all") << QStringList() << QString() << QString() << QString()
+                                     << QStringLiteral("Go finds no browser");
+        QTest::newRow("chosen one missing") << both << QStringLiteral("/nonexistent/browser") << QString()
+                                            << QString() << QStringLiteral("Go finds no browser");
+        QTest::newRow("chosen over the default")
+            << both << QStringLiteral("chromium") << QStringLiteral("firefox-esr.desktop") << QString()
+            << QStringLiteral("Go uses Chromium");
+        QTest::newRow("default Firefox") << both << QString() << QStringLiteral("firefox-esr.desktop")
+                                         << QString() << QStringLiteral("Go uses Firefox");
+        QTest::newRow("default Chromium")
+            << both << QString() << QStringLiteral("chromium.desktop")
+            << QStringLiteral("firefox-esr.desktop") << QStringLiteral("Go uses Chromium");
+        QTest::newRow("default from the https handler")
+            << both << QString() << QString() << QStringLiteral("firefox-esr.desktop")
+            << QStringLiteral("Go uses Firefox");
+        QTest::newRow("default not driven: first found")
+            << both << QString() << QStringLiteral("lynx.desktop") << QString()
+            << QStringLiteral("Go uses Chromium");
+        QTest::newRow("default not installed: first found")
+            << QStringList{QStringLiteral("firefox-esr")} << QString() << QStringLiteral("chromium.desktop")
+            << QString() << QStringLiteral("Go uses Firefox");
+        QTest::newRow("only Firefox") << QStringList{QStringLiteral("firefox-esr")} << QString() << QString()
+                                      << QString() << QStringLiteral("Go uses Firefox");
+    }
+    void whichBrowserGoUses() {
+        QFETCH(QStringList, programs);
+        QFETCH(QString, chosen);
+        QFETCH(QString, settings);
+        QFETCH(QString, mime);
+        QFETCH(QString, text);
+        QTemporaryDir bin;
+        const auto script = [&](const QString& name, const QByteArray& body) {
+            QFile f(bin.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("#!/bin/sh\n" + body);
+            f.close();
+            f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        };
+        for (const QString& p : programs)
+            script(p, "exit 0\n");
+        if (!settings.isNull())
+            script(QStringLiteral("xdg-settings"), "echo " + settings.toUtf8() + "\n");
+        if (!mime.isNull())
+            script(QStringLiteral("xdg-mime"), "echo " + mime.toUtf8() + "\n");
+        const QByteArray path = qgetenv("PATH");
+        const QByteArray dataDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("PATH", bin.path().toUtf8());
+        // No desktop entries: the entry's name is what says the program.
+        qputenv("XDG_DATA_DIRS", bin.filePath(QStringLiteral("none")).toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("PATH", path);
+            qputenv("XDG_DATA_DIRS", dataDirs);
+        });
+        if (chosen.isEmpty())
+            qunsetenv("PELMORA_BROWSER");
+        else
+            qputenv("PELMORA_BROWSER", chosen.toUtf8());
+        AboutFolder folder;
+        Form38* f = forms::get<Form38>();
+        f->show();
+        QCOMPARE(f->LabelBrowser->text(), text);
+        QVERIFY(f->LabelBrowser->isVisible());
     }
 
     // The ramp in Picture11: from 220 by 0.01 a twip, one vertical line each.

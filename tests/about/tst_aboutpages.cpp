@@ -7,6 +7,7 @@
 #include "support/WaitFor.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -17,7 +18,7 @@ class TestAboutPages : public QObject {
 
 private Q_SLOTS:
     void initTestCase() {
-        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser");
+        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser or Firefox");
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
     }
     void cleanupTestCase() { platform::Browser::instance().quit(); }
@@ -60,14 +61,21 @@ private Q_SLOTS:
             {}, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
         QCOMPARE(seen[0].toString(), title);
-        QCOMPARE(seen[1].toString(), QUrl::fromLocalFile(folder.file(fileName)).toString(QUrl::FullyEncoded));
+        // Firefox, which reads no MIME HTML, is shown the page unpacked beside its file.
+        const bool unpacked = platform::Browser::familyOf(platform::Browser::findProgram()) ==
+                                  platform::Browser::Family::Firefox &&
+                              fileName.endsWith(QLatin1String(".mht"));
+        const QString shown =
+            unpacked ? QFileInfo(fileName).completeBaseName() + QStringLiteral(".html") : fileName;
+        QVERIFY(QFileInfo::exists(folder.file(fileName)));
+        QCOMPARE(seen[1].toString(), QUrl::fromLocalFile(folder.file(shown)).toString(QUrl::FullyEncoded));
         QCOMPARE(seen[2].toInt(), pictures);
 
         // A second click opens a second window.
-        const QString first = window->targetId();
+        const QString first = window->id();
         QTest::mouseClick(link < 0 ? f->ImageHelp : f->LabelAboutHyperLink[link], Qt::LeftButton);
         QVERIFY(f->lastBrowser());
-        QVERIFY(f->lastBrowser()->targetId() != first);
+        QVERIFY(f->lastBrowser()->id() != first);
         f->lastBrowser()->close();
     }
 };

@@ -130,7 +130,9 @@ end_browser_and_server() {
     set +e
     [ -z "${server:-}" ] || kill "$server"
     # The browser runs in a session of its own; it is found by its profile folder, which is this run's.
-    for pid in $(pgrep -f -- "--user-data-dir=$XDG_DATA_HOME/"); do kill "$pid"; done
+    for pid in $(pgrep -f -- "--user-data-dir=$XDG_DATA_HOME/") $(pgrep -f -- "--profile $XDG_DATA_HOME/"); do
+        kill "$pid"
+    done
     finish
 }
 

@@ -4,12 +4,21 @@
 # submits the form, and the records window goes. Then the same account logs in again from the
 # launcher's Accounts flyout. Then Go on every kind of login page of the tests' table, each checked
 # by the requests the server received, the same from a flyout item, and the message of a page without
-# a login.
-# Usage: login.sh <path of the built PelmoraExp> <path of the built e2e_loginpage>
+# a login. Last, the About window's help page opens in the browser.
+# The browser is the one the desktop has as its default, as a new user's would be: chromium or
+# firefox-esr, the third argument (chromium when not given).
+# Usage: login.sh <path of the built PelmoraExp> <path of the built e2e_loginpage> [chromium|firefox-esr]
 set -euo pipefail
-tools="sqlcipher chromium"
+browser=${3:-chromium}
+tools="sqlcipher xdg-mime xdg-settings $browser"
 . "$(dirname "$0")/desktop.sh"
 loginpage=$2
+# The desktop's default browser, set as a desktop does, in a configuration folder of this run's.
+unset PELMORA_BROWSER
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME"
+xdg-mime default "$browser.desktop" x-scheme-handler/http x-scheme-handler/https
+[ "$(xdg-settings get default-web-browser)" = "$browser.desktop" ] || fail "the desktop's default browser is not $browser"
 # The steps of each login and the message boxes go to the program's log, which a failure prints.
 export QT_LOGGING_RULES="pelmora.login.debug=true;pelmora.dialogs.debug=true"
 export QT_MESSAGE_PATTERN="%{time h:mm:ss.zzz} %{category}: %{message}"
@@ -38,6 +47,11 @@ poll 60 grep -q '^/session ' "$work/posts" || fail "the login form was not submi
 [ "$(cat "$work/posts")" = "/session user=e2e-user&pass=e2e+pass%27%22" ] ||
     fail "the server received $(cat "$work/posts")"
 poll 10 no_records_window || fail "the records window stayed after the login"
+# The login went through the desktop's default browser, in the profile of ours for it.
+case "$browser" in
+firefox*) pgrep -f -- "--profile $XDG_DATA_HOME/PelmoraExp/firefox-" >/dev/null || fail "Go did not use $browser" ;;
+*) pgrep -f -- "--user-data-dir=$XDG_DATA_HOME/PelmoraExp/browser-" >/dev/null || fail "Go did not use $browser" ;;
+esac
 
 # The launcher again (the browser window, with no window manager here, now lies over the tray: a
 # second start brings the launcher up as a tray click does), the arrow of Accounts (2180 twips
@@ -125,5 +139,17 @@ poll 60 message_box || fail "no message for a login the page never sent"
 answer_message
 [ "$(wc -l <"$work/fields")" -eq "$before" ] || fail "the server received $(tail -n +$((before + 1)) "$work/fields")"
 ! grep -q '^/leak' "$work/fields" || fail "a box of another origin's frame was filled"
+# The help page of the About window opens in the same browser.
+about_window() { xdotool search --onlyvisible --name '^ Orvane Labs$' | head -n1; }
+help_window() { xdotool search --onlyvisible --name '^PelmoraExp Help' | head -n1; }
+"$appdir/PelmoraExp" >>"$work/third.log" 2>&1 || fail "a start failed"
+poll 20 launcher_shown || fail "a start did not show the launcher"
+click_launcher_item 2840
+poll 20 about_window || fail "About & Help opened no window"
+sleep 0.5
+# The help picture, 240 twips from the left and 4620 down, 240 x 240 twips.
+eval "$(xdotool getwindowgeometry --shell "$(about_window)")"
+xdotool mousemove $((X + 360 / 15)) $((Y + 4740 / 15)) click 1
+poll 30 help_window || fail "the help page did not open in $browser"
 kill -0 "$app" || fail "the program ended"
 echo "PASS"

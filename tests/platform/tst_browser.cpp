@@ -1,4 +1,5 @@
-// The driven browser: a real headless Chromium on pages served from 127.0.0.1.
+// The driven browser: a real headless Chromium or Firefox (PELMORA_BROWSER) on pages served from
+// 127.0.0.1.
 #include "platform/Browser.h"
 #include "platform/BrowserWindow.h"
 #include "platform/LoginForms.h"
@@ -61,7 +62,7 @@ class TestBrowser : public QObject {
 
 private slots:
     void initTestCase() {
-        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser");
+        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser or Firefox");
         qputenv("XDG_DATA_HOME", home.path().toUtf8());
         server.page("/login", R"(<html><body>
             <form action="/search" method="post"><input type="text" name="q"></form>
@@ -277,15 +278,17 @@ private slots:
     // The whole browser ends, by the program's quit or by the user: calls on its windows say so, whichever
     // of the window's end and the pipe's end was read first, and the next window starts it again.
     void aBrowserThatWentAwayIsStartedAgain_data() {
-        QTest::addColumn<bool>("fromOutside");
-        QTest::newRow("quit by the program") << false;
-        QTest::newRow("ended from outside") << true;
+        QTest::addColumn<int>("signal"); // sent to the browser; 0: quit by the program
+        QTest::newRow("quit by the program") << 0;
+        QTest::newRow("ended from outside") << int(SIGTERM);
+        QTest::newRow("crashed") << int(SIGSEGV);
     }
     void aBrowserThatWentAwayIsStartedAgain() {
-        QFETCH(bool, fromOutside);
+        QFETCH(int, signal);
         // The windows of the rows before would make the end watched below slow: a browser of its own.
         Browser::instance().quit();
-        const QString profile = Browser::profileFolder(QCoreApplication::applicationDirPath());
+        const QString profile = Browser::profileFolder(QCoreApplication::applicationDirPath(),
+                                                       Browser::familyOf(Browser::findProgram()));
         QVERIFY(waitFor(
             [&] {
                 return QProcess::execute(QStringLiteral("pgrep"), {QStringLiteral("-f"), profile}) == 1;
@@ -295,11 +298,11 @@ private slots:
         QVERIFY(window);
         QVERIFY(Browser::instance().isRunning());
         QString error;
-        if (fromOutside) {
-            QCOMPARE(QProcess::execute(QStringLiteral("pkill"),
-                                       {QStringLiteral("-f"),
-                                        Browser::profileFolder(QCoreApplication::applicationDirPath())}),
-                     0);
+        if (signal != 0) {
+            QCOMPARE(
+                QProcess::execute(QStringLiteral("pkill"), {QStringLiteral("-") + QString::number(signal),
+                                                            QStringLiteral("-f"), profile}),
+                0);
             QVERIFY(waitFor([&] { return !window->isOpen(); }));
         } else {
             Browser::instance().quit();
@@ -380,12 +383,14 @@ private slots:
 
     void noBrowserSaysWhichPackageToInstall() {
         Browser::instance().quit();
+        const QByteArray chosen = qgetenv("PELMORA_BROWSER");
         qputenv("PELMORA_BROWSER", "/nonexistent/chromium");
         QString error;
         QVERIFY(!Browser::instance().newWindow(&error));
-        qunsetenv("PELMORA_BROWSER");
+        qputenv("PELMORA_BROWSER", chosen);
         QCOMPARE(error, Browser::noBrowserMessage());
         QVERIFY(error.contains(QStringLiteral("\"chromium\"")));
+        QVERIFY(error.contains(QStringLiteral("\"firefox-esr\"")));
     }
 };
 

@@ -1,6 +1,8 @@
 // The browser's profile: its preferences switch the browser's own password keeping off without losing
 // the others, and a real Chromium run with HOME and the XDG folders in a temporary folder leaves nothing
-// outside the profile, its crash reports included.
+// outside the profile, its crash reports included. Firefox likewise, its remote port on 127.0.0.1 only
+// and its one session ours.
+#include "platform/BidiSocket.h"
 #include "platform/Browser.h"
 #include "platform/BrowserWindow.h"
 #include "support/LocalHttpServer.h"
@@ -11,6 +13,9 @@
 #include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -63,6 +68,39 @@ bool browserRunsOn(const QString& profile) {
             return true;
     }
     return false;
+}
+
+// The new files and folders below root since before, outside inside (a path relative to root).
+QStringList newOutside(const QString& root, const QStringList& before, const QString& inside) {
+    QStringList outside;
+    for (const QString& path : everything(root)) {
+        const bool inProfile = path == inside || path.startsWith(inside + QLatin1Char('/'));
+        const bool aboveProfile = inside.startsWith(path + QLatin1Char('/'));
+        if (!inProfile && !aboveProfile && !before.contains(path))
+            outside << path;
+    }
+    return outside;
+}
+
+// The addresses listening on port, as /proc/net/tcp and tcp6 write them (hexadecimal).
+QStringList listeners(quint16 port) {
+    QStringList out;
+    const QString wanted = QStringLiteral("%1").arg(port, 4, 16, QLatin1Char('0')).toUpper();
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        f.readLine(); // the heading
+        while (!f.atEnd()) {
+            const QStringList fields = QString::fromLatin1(f.readLine()).simplified().split(QLatin1Char(' '));
+            if (fields.size() < 4 || fields[3] != QLatin1String("0A")) // LISTEN
+                continue;
+            const QStringList local = fields[1].split(QLatin1Char(':'));
+            if (local.size() == 2 && local[1] == wanted)
+                out << local[0];
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -244,14 +282,88 @@ private Q_SLOTS:
         QCOMPARE(at(prefs, QStringLiteral("browser.show_home_button")), QJsonValue(true));
         QCOMPARE(at(prefs, QStringLiteral("credentials_enable_service")), QJsonValue(false));
 
-        const QString inside = QDir(home).relativeFilePath(profile);
-        QStringList outside;
-        for (const QString& path : everything(home)) {
-            const bool inProfile = path == inside || path.startsWith(inside + QLatin1Char('/'));
-            const bool aboveProfile = inside.startsWith(path + QLatin1Char('/'));
-            if (!inProfile && !aboveProfile && !before.contains(path))
-                outside << path;
-        }
+        const QStringList outside = newOutside(home, before, QDir(home).relativeFilePath(profile));
+        QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("\n"))));
+    }
+
+    // A real Firefox run: a login page filled and sent. Its port listens on 127.0.0.1 only, a second
+    // client is refused the session, the browser took our preferences, kept no login, and nothing new
+    // lies outside its profile.
+    void firefoxHeldAndKeptInItsProfile() {
+        QString firefox = QStandardPaths::findExecutable(QStringLiteral("firefox-esr"));
+        if (firefox.isEmpty())
+            firefox = QStandardPaths::findExecutable(QStringLiteral("firefox"));
+        PELMORA_REQUIRE(!firefox.isEmpty(), "Firefox");
+        Browser::instance().quit();
+        const QByteArray chosen = qgetenv("PELMORA_BROWSER");
+        qputenv("PELMORA_BROWSER", firefox.toUtf8());
+        qputenv("MOZ_HEADLESS", "1");
+        const auto restore = qScopeGuard([&] {
+            Browser::instance().quit();
+            qputenv("PELMORA_BROWSER", chosen);
+            qunsetenv("MOZ_HEADLESS");
+        });
+        const QString profile = Browser::firefoxProfileFolder(QCoreApplication::applicationDirPath());
+        QVERIFY2(profile.startsWith(home + QLatin1Char('/')), qPrintable(profile));
+        // The user's downloads folder, which a desktop session has: the browser makes it when it is not
+        // there.
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/Downloads")));
+        const QStringList before = everything(home);
+        const qsizetype postsBefore = server.posts().size();
+
+        QString error;
+        auto window = Browser::instance().newWindow(&error);
+        QVERIFY2(window, qPrintable(error));
+        QVERIFY2(window->navigate(server.url(QStringLiteral("/login")), &error), qPrintable(error));
+        QVERIFY(waitFor([&] { return !window->busy(&error); }));
+        QVERIFY2(window->keepDocument(&error), qPrintable(error));
+        QVERIFY(waitFor([&] { return window->readyState(&error) == QLatin1String("complete"); }));
+        window->callOnDocument(QStringLiteral(R"(function(user, pwd) {
+            this.forms[0].user.value = user; this.forms[0].pass.value = pwd;
+            this.forms[0].requestSubmit(); })"),
+                               {QStringLiteral("alice"), QStringLiteral("s3cret")}, &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(waitFor([&] { return server.posts().size() > postsBefore; }));
+
+        // The port it said it listens on: loopback only, and its one session taken.
+        QFile output(profile + QStringLiteral("/output.log"));
+        QVERIFY(output.open(QIODevice::ReadOnly));
+        const QRegularExpressionMatch said =
+            QRegularExpression(QStringLiteral("listening on ws://127\\.0\\.0\\.1:(\\d+)"))
+                .match(QString::fromLocal8Bit(output.readAll()));
+        QVERIFY(said.hasMatch());
+        const quint16 port = quint16(said.captured(1).toUInt());
+        const QStringList addresses = listeners(port);
+        QVERIFY(!addresses.isEmpty());
+        for (const QString& address : addresses)
+            QVERIFY2(address == QLatin1String("0100007F"), qPrintable(address));
+        platform::BidiSocket other;
+        QVERIFY(!other.connectTo(port, &error, 5000));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!other.isOpen());
+        // Ours goes on working: the page the login went to is read.
+        QVERIFY(waitFor([&] {
+            return window->keepDocument(&error) &&
+                   window->documentUrl(&error).endsWith(QLatin1String("/session"));
+        }));
+        QVERIFY(waitFor([&] { return window->readyState(&error) == QLatin1String("complete"); }));
+
+        Browser::instance().quit();
+        QVERIFY(!Browser::instance().isRunning());
+        QVERIFY(waitFor([&] { return !browserRunsOn(profile); }));
+        // The browser read our preferences: it keeps them in prefs.js at its end.
+        QFile prefs(profile + QStringLiteral("/prefs.js"));
+        QVERIFY(prefs.open(QIODevice::ReadOnly));
+        const QByteArray kept = prefs.readAll();
+        for (const char* pref :
+             {"\"signon.rememberSignons\", false", "\"browser.formfill.enable\", false",
+              "\"toolkit.telemetry.unified\", false", "\"app.shield.optoutstudies.enabled\", false",
+              "\"browser.aboutwelcome.enabled\", false", "\"extensions.update.enabled\", false",
+              "\"app.update.auto\", false"})
+            QVERIFY2(kept.contains(pref), pref);
+        // The login sent was not kept by the browser.
+        QVERIFY(!QFile::exists(profile + QStringLiteral("/logins.json")));
+        const QStringList outside = newOutside(home, before, QDir(home).relativeFilePath(profile));
         QVERIFY2(outside.isEmpty(), qPrintable(outside.join(QStringLiteral("\n"))));
     }
 };

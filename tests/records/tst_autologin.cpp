@@ -36,7 +36,7 @@ class TestAutoLogin : public QObject {
     LocalHttpServer server;
 
     static void requireBrowser() {
-        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser");
+        PELMORA_REQUIRE(!platform::Browser::findProgram().isEmpty(), "a Chromium-family browser or Firefox");
     }
 
     QList<LocalHttpServer::Request> postsTo(const QByteArray& path, qsizetype from = 0) const {
@@ -383,8 +383,9 @@ private Q_SLOTS:
         ProgramFolder folder;
         ScopedDialogAnswers answers;
         Browser::instance().quit();
+        const QByteArray chosen = qgetenv("PELMORA_BROWSER");
         qputenv("PELMORA_BROWSER", "/nonexistent/chromium");
-        const auto restore = qScopeGuard([] { qunsetenv("PELMORA_BROWSER"); });
+        const auto restore = qScopeGuard([&] { qputenv("PELMORA_BROWSER", chosen); });
         Form1* form = openOn({account(QStringLiteral("Site"), server.url(QStringLiteral("/login")),
                                       QStringLiteral("u1"), QStringLiteral("p1"))},
                              QStringLiteral("Site"));

@@ -101,6 +101,127 @@ QString Form38::cacheFolder() {
            QStringLiteral("/PelmoraExp");
 }
 
+namespace {
+
+QByteArray fromQuotedPrintable(const QByteArray& text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != '=') {
+            out += text[i];
+            continue;
+        }
+        if (text.mid(i + 1, 2) == "\r\n") { // a soft line break
+            i += 2;
+            continue;
+        }
+        if (i + 1 < text.size() && text[i + 1] == '\n') {
+            i += 1;
+            continue;
+        }
+        bool ok = false;
+        const int c = text.mid(i + 1, 2).toInt(&ok, 16);
+        if (ok) {
+            out += char(c);
+            i += 2;
+        } else {
+            out += '=';
+        }
+    }
+    return out;
+}
+
+// A header's value in a part's head (the lines before its first blank line), unfolded.
+QByteArray headerOf(const QByteArray& head, const QByteArray& name) {
+    const QList<QByteArray> lines = QByteArray(head).replace("\r\n\t", " ").replace("\r\n ", " ").split('\n');
+    for (const QByteArray& line : lines) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+QByteArray Form38::htmlOfMht(const QByteArray& mht) {
+    const qsizetype headEnd = mht.indexOf("\r\n\r\n");
+    if (headEnd < 0)
+        return {};
+    const QByteArray type = headerOf(mht.left(headEnd), "content-type");
+    const qsizetype at = type.indexOf("boundary=");
+    if (at < 0)
+        return {};
+    QByteArray boundary = type.mid(at + 9);
+    if (boundary.startsWith('"'))
+        boundary = boundary.mid(1, boundary.indexOf('"', 1) - 1);
+    else
+        boundary =
+            boundary.left(boundary.indexOf(';') < 0 ? boundary.size() : boundary.indexOf(';')).trimmed();
+    QByteArray page;
+    QList<QPair<QByteArray, QByteArray>> pictures; // "cid:<id>" and its data address
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype from = mht.indexOf(delimiter, headEnd);
+    while (from >= 0) {
+        qsizetype start = from + delimiter.size();
+        if (mht.mid(start, 2) == "--")
+            break;
+        start = mht.indexOf('\n', start) + 1;
+        const qsizetype next = mht.indexOf(QByteArray("\r\n" + delimiter), start);
+        if (start <= 0 || next < 0)
+            break;
+        const QByteArray part = mht.mid(start, next - start);
+        from = next + 2;
+        const qsizetype bodyAt = part.indexOf("\r\n\r\n");
+        if (bodyAt < 0)
+            continue;
+        const QByteArray head = part.left(bodyAt + 2);
+        QByteArray body = part.mid(bodyAt + 4);
+        const QByteArray encoding = headerOf(head, "content-transfer-encoding").toLower();
+        if (encoding == "base64")
+            body = QByteArray::fromBase64(body);
+        else if (encoding == "quoted-printable")
+            body = fromQuotedPrintable(body);
+        const QByteArray partType = headerOf(head, "content-type");
+        const QByteArray mimeType =
+            partType.left(partType.indexOf(';') < 0 ? partType.size() : partType.indexOf(';')).trimmed();
+        if (page.isEmpty() && mimeType == "text/html") {
+            page = body;
+            continue;
+        }
+        QByteArray id = headerOf(head, "content-id");
+        if (id.startsWith('<') && id.endsWith('>'))
+            id = id.mid(1, id.size() - 2);
+        if (!id.isEmpty())
+            pictures.append({"cid:" + id, "data:" + mimeType + ";base64," + body.toBase64()});
+    }
+    for (const auto& [cid, data] : std::as_const(pictures))
+        page.replace(cid, data);
+    return page;
+}
+
+QString Form38::writeUnpacked(const QString& path, QString* error) {
+    QFile mht(path);
+    if (!mht.open(QIODevice::ReadOnly)) {
+        *error = mht.errorString();
+        return {};
+    }
+    const QByteArray html = htmlOfMht(mht.readAll());
+    if (html.isEmpty()) {
+        *error = QStringLiteral("The page \"%1\" holds no HTML.").arg(path);
+        return {};
+    }
+    const QFileInfo info(path);
+    const QString out =
+        info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".html");
+    QSaveFile file(out);
+    if (!file.open(QIODevice::WriteOnly) || file.write(html) != html.size() || !file.commit()) {
+        *error = file.errorString();
+        return {};
+    }
+    return out;
+}
+
 QString Form38::writePage(const Page& page, QString* error) {
     const QByteArray bytes = resourceBytes(page.resource);
     // The program folder first; on a read-only medium the user's cache folder instead.
@@ -237,6 +358,12 @@ Form38::Form38()
     helpCaption->setCursor(Qt::PointingHandCursor);
     helpCaption->installEventFilter(new ClickForward(helpCaption, [this] { ImageHelp_Click(); }));
 
+    LabelBrowser = new QLabel(this);
+    LabelBrowser->setObjectName(QStringLiteral("LabelBrowser"));
+    LabelBrowser->setTextFormat(Qt::PlainText);
+    LabelBrowser->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setGeometryTwips(LabelBrowser, 1560, 4620, ClientWidth - 1560 - 240, 255);
+
     LabelAboutHyperLink.connect(&ClickLabel::clicked,
                                 [this](int index) { LabelAboutHyperLink_Click(index); });
     connect(ImageHelp, &ClickLabel::clicked, this, handlers::guarded(this, &Form38::ImageHelp_Click));
@@ -249,6 +376,11 @@ void Form38::Form_Load() {
     centreOnScreen(this);
     LabelAbout[4]->setText(QStringLiteral("V") + QString::number(Module1::AppMajor) + QLatin1Char('.') +
                            QString::number(Module1::AppMinor));
+    // Asked at each showing: the desktop's default browser may have changed since.
+    const QString program = platform::Browser::findProgram();
+    LabelBrowser->setText(program.isEmpty()
+                              ? QStringLiteral("Go finds no browser")
+                              : QStringLiteral("Go uses %1").arg(platform::Browser::displayName(program)));
     GreyRamp::Ramp ramp;
     ramp.start = 220;
     ramp.step = 0.01;
@@ -301,15 +433,25 @@ void Form38::ImageHelp_Click() {
 
 void Form38::showPage(const Page& page) {
     QString error;
-    const QString path = writePage(page, &error);
+    QString path = writePage(page, &error);
     if (path.isEmpty()) {
         MsgBox(error);
         return;
     }
     // Without a browser the program can drive, the desktop's handler shows the page.
-    if (platform::Browser::findProgram().isEmpty()) {
+    const QString program = platform::Browser::findProgram();
+    if (program.isEmpty()) {
         platform::shell::open(path);
         return;
+    }
+    // Firefox reads no MIME HTML: it is shown the page unpacked beside it.
+    if (platform::Browser::familyOf(program) == platform::Browser::Family::Firefox &&
+        path.endsWith(QLatin1String(".mht"))) {
+        path = writeUnpacked(path, &error);
+        if (path.isEmpty()) {
+            MsgBox(error);
+            return;
+        }
     }
     platform::doEvents();
     const QSize pixels(platform::twips::toPixels(page.widthTwips),

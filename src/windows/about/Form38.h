@@ -42,6 +42,12 @@ public:
     // Writes the page's file anew from its resource, in AppPath, or in the user's cache folder when
     // AppPath cannot be written; returns its path, or an empty text with error set.
     static QString writePage(const Page& page, QString* error);
+    // The HTML page inside a MIME HTML file, its pictures in it as data addresses: for browsers that
+    // do not read MIME HTML (Firefox). Empty when mht holds no HTML page.
+    static QByteArray htmlOfMht(const QByteArray& mht);
+    // Writes htmlOfMht() of the MIME HTML file at path beside it, as <name>.html; returns its path,
+    // or an empty text with error set.
+    static QString writeUnpacked(const QString& path, QString* error);
     // The user's cache folder for pages, $XDG_CACHE_HOME/PelmoraExp.
     static QString cacheFolder();
 
@@ -62,6 +68,8 @@ public:
     ControlArray<QFrame> Line1;
     QWidget* Picture7;
     ClickLabel* ImageHelp;
+    // Which browser Go and the help pages use.
+    QLabel* LabelBrowser;
 
     // The browser window opened last; null before the first page.
     platform::BrowserWindow* lastBrowser() const { return browser_.get(); }

@@ -1,4 +1,4 @@
-#include "platform/BrowserWindow.h"
+#include "platform/ChromiumWindow.h"
 
 #include <QUrl>
 
@@ -11,7 +11,7 @@ const QString AnotherPage = QStringLiteral("The browser window shows another pag
 
 // A request that sends something (a form's post, a script's POST), or a navigation of the window's own
 // document. A page's polling, pictures and beacons are none: they would hide a sending that never was.
-bool BrowserWindow::sends(const QString& method, const QJsonObject& params) const {
+bool ChromiumWindow::sends(const QString& method, const QJsonObject& params) const {
     const bool mainFrame = params.value(QStringLiteral("frameId")).toString() == targetId_;
     if (method == QLatin1String("Network.requestWillBeSent")) {
         const QString type = params.value(QStringLiteral("type")).toString();
@@ -31,7 +31,7 @@ bool BrowserWindow::sends(const QString& method, const QJsonObject& params) cons
                          method == QLatin1String("Page.navigatedWithinDocument"));
 }
 
-BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetId, QString sessionId)
+ChromiumWindow::ChromiumWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetId, QString sessionId)
     : pipe_(std::move(pipe)), targetId_(std::move(targetId)), sessionId_(std::move(sessionId)) {
     connect(pipe_.get(), &DevToolsPipe::closed, this, [this] { closed_ = true; });
     connect(pipe_.get(), &DevToolsPipe::browserEvent, this,
@@ -50,18 +50,18 @@ BrowserWindow::BrowserWindow(std::shared_ptr<DevToolsPipe> pipe, QString targetI
             });
 }
 
-BrowserWindow::~BrowserWindow() {
+ChromiumWindow::~ChromiumWindow() {
     // The window stays on the screen for the user; only our session on it ends.
     if (!closed_ && pipe_->isOpen())
         pipe_->send(QStringLiteral("Target.detachFromTarget"), {{QStringLiteral("sessionId"), sessionId_}});
 }
 
-bool BrowserWindow::isOpen() const {
+bool ChromiumWindow::isOpen() const {
     pipe_->poll();
     return !closed_ && pipe_->isOpen();
 }
 
-bool BrowserWindow::checkOpen(QString* error) const {
+bool ChromiumWindow::checkOpen(QString* error) const {
     if (isOpen())
         return true;
     // An ending browser closes its windows first and its pipe right after: wait for that, so the
@@ -72,7 +72,7 @@ bool BrowserWindow::checkOpen(QString* error) const {
     return false;
 }
 
-QJsonObject BrowserWindow::call(const QString& method, const QJsonObject& params, QString* error) {
+QJsonObject ChromiumWindow::call(const QString& method, const QJsonObject& params, QString* error) {
     if (!checkOpen(error))
         return {};
     error->clear();
@@ -82,12 +82,12 @@ QJsonObject BrowserWindow::call(const QString& method, const QJsonObject& params
     return result;
 }
 
-void BrowserWindow::close() {
+void ChromiumWindow::close() {
     if (isOpen())
         pipe_->send(QStringLiteral("Target.closeTarget"), {{QStringLiteral("targetId"), targetId_}});
 }
 
-bool BrowserWindow::navigate(const QString& address, QString* error) {
+bool ChromiumWindow::navigate(const QString& address, QString* error) {
     if (!checkOpen(error))
         return false;
     const QUrl url = QUrl::fromUserInput(address.trimmed());
@@ -105,7 +105,7 @@ bool BrowserWindow::navigate(const QString& address, QString* error) {
     return true;
 }
 
-bool BrowserWindow::show(QString* error) {
+bool ChromiumWindow::show(QString* error) {
     const QJsonObject window =
         call(QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), targetId_}}, error);
     if (!error->isEmpty())
@@ -120,7 +120,7 @@ bool BrowserWindow::show(QString* error) {
     return error->isEmpty();
 }
 
-QRect BrowserWindow::bounds(QString* error) {
+QRect ChromiumWindow::bounds(QString* error) {
     const QJsonObject window =
         call(QStringLiteral("Browser.getWindowForTarget"), {{QStringLiteral("targetId"), targetId_}}, error);
     if (!error->isEmpty())
@@ -130,7 +130,7 @@ QRect BrowserWindow::bounds(QString* error) {
                  b.value(QStringLiteral("width")).toInt(), b.value(QStringLiteral("height")).toInt());
 }
 
-bool BrowserWindow::busy(QString* error) {
+bool ChromiumWindow::busy(QString* error) {
     error->clear();
     if (!checkOpen(error))
         return false;
@@ -149,7 +149,7 @@ bool BrowserWindow::busy(QString* error) {
     return false;
 }
 
-QString BrowserWindow::currentLoaderId(QString* error) {
+QString ChromiumWindow::currentLoaderId(QString* error) {
     const QJsonObject tree = call(QStringLiteral("Page.getFrameTree"), {}, error);
     return tree.value(QStringLiteral("frameTree"))
         .toObject()
@@ -159,7 +159,7 @@ QString BrowserWindow::currentLoaderId(QString* error) {
         .toString();
 }
 
-bool BrowserWindow::keepDocument(QString* error) {
+bool ChromiumWindow::keepDocument(QString* error) {
     error->clear();
     // The loader is read before and after the document, so both belong to one page even if the page
     // moved on in between.
@@ -183,13 +183,13 @@ bool BrowserWindow::keepDocument(QString* error) {
     return false;
 }
 
-bool BrowserWindow::showsKeptDocument(QString* error) {
+bool ChromiumWindow::showsKeptDocument(QString* error) {
     error->clear();
     const QString shown = currentLoaderId(error);
     return error->isEmpty() && shown == documentLoaderId_;
 }
 
-QString BrowserWindow::documentUrl(QString* error) {
+QString ChromiumWindow::documentUrl(QString* error) {
     return callOnDocument(
                QStringLiteral("function() { return Object.getOwnPropertyDescriptor(Document.prototype, "
                               "'URL').get.call(this); }"),
@@ -197,7 +197,7 @@ QString BrowserWindow::documentUrl(QString* error) {
         .toString();
 }
 
-bool BrowserWindow::pressEnter(QString* error) {
+bool ChromiumWindow::pressEnter(QString* error) {
     // A key reaches the page's focused box only while the page has the focus: another window of ours or
     // the browser's may have taken it since the box was focused.
     call(QStringLiteral("Emulation.setFocusEmulationEnabled"), {{QStringLiteral("enabled"), true}}, error);
@@ -218,7 +218,7 @@ bool BrowserWindow::pressEnter(QString* error) {
     return true;
 }
 
-QString BrowserWindow::readyState(QString* error) {
+QString ChromiumWindow::readyState(QString* error) {
     const QJsonValue state = callOnDocument(
         QStringLiteral("function() { return Object.getOwnPropertyDescriptor(Document.prototype, "
                        "'readyState').get.call(this); }"),
@@ -226,8 +226,8 @@ QString BrowserWindow::readyState(QString* error) {
     return error->isEmpty() ? state.toString() : QString();
 }
 
-QJsonValue BrowserWindow::callOnDocument(const QString& function, const QJsonArray& arguments,
-                                         QString* error) {
+QJsonValue ChromiumWindow::callOnDocument(const QString& function, const QJsonArray& arguments,
+                                          QString* error) {
     error->clear();
     if (documentObjectId_.isEmpty()) {
         *error = QStringLiteral("No page has been loaded.");
