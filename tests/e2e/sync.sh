@@ -196,12 +196,29 @@ fail_details() {
 }
 # Answers any message box of either side with Return; true once the folders are in step.
 settle_answering() {
-    local s
+    local s asked=
     for s in a b; do
         on "$s"
-        if [ -n "$(message_box)" ]; then answer_message; fi
+        if [ -n "$(message_box)" ]; then
+            answer_message
+            asked=yes
+        fi
     done
-    sync_in_step
+    # A question that came up on one side while the other merged is answered too, as a user would.
+    [ -z "$asked" ] && sync_in_step
+}
+# The copy may reach a side just before the other side's merge moves it away there: that side asks a
+# moment after the folders are in step, and the question is answered as any other.
+no_question_left() {
+    local s asked=
+    for s in a b; do
+        on "$s"
+        if [ -n "$(message_box)" ]; then
+            answer_message
+            asked=yes
+        fi
+    done
+    [ -z "$asked" ]
 }
 started=$SECONDS
 step() { echo "== $* ($((SECONDS - started)) s)"; }
@@ -310,6 +327,9 @@ copy_sum=
 [ -z "$copy_seen" ] || copy_sum=$(sha256sum <"$copy_seen" | cut -d' ' -f1)
 # Every question is answered with Return (Yes) until the folders settle: the other side may ask too.
 poll 120 settle_answering || fail "the folders did not settle after the conflict: $(sync_check)"
+wait_settled
+sleep 1
+poll 20 no_question_left || fail "a question about the conflict copy kept coming back"
 wait_settled
 # One question a side at most, and the answer given was Yes.
 for s in a b; do
