@@ -445,11 +445,18 @@ QString timeOtpLine(const QHash<QString, QString>& fields, const QString& descri
                        fields.value(QStringLiteral("TimeOtp-Period")), algorithm);
 }
 
-// KeePassXC's older pair of fields: the secret in base32, and its settings ("30;6": period and digits).
+// KeePassXC's older pair of fields: "TOTP Settings" ("30;6": period and digits) and, beside it, a
+// "TOTP ..." field with the secret in base32.
 QString olderTotpLine(const QHash<QString, QString>& fields, const QString& description,
                       QSet<QString>* used) {
-    static const QString secretField = QStringLiteral("TOTP Seed");
     static const QString settingsField = QStringLiteral("TOTP Settings");
+    QString secretField;
+    for (auto it = fields.begin(); it != fields.end() && secretField.isEmpty(); ++it)
+        if (it.key().startsWith(QLatin1String("TOTP "), Qt::CaseInsensitive) &&
+            it.key().compare(settingsField, Qt::CaseInsensitive) != 0)
+            secretField = it.key();
+    if (secretField.isEmpty())
+        return {};
     const QString base32 = normalBase32(fields.value(secretField));
     if (base32.isEmpty())
         return {};

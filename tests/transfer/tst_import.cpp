@@ -352,7 +352,7 @@ void TestImport::formats_data() {
  <Entry><String><Key>Title</Key><Value>XC</Value></String>
   <String><Key>otp</Key><Value>otpauth://totp/XC:me?secret=GEZDGNBVGY3TQOJQ&amp;period=60&amp;digits=8&amp;algorithm=SHA512&amp;issuer=XC</Value></String></Entry>
  <Entry><String><Key>Title</Key><Value>Old XC</Value></String>
-  <String><Key>TOTP Seed</Key><Value>gezd gnbv gy3t qojq</Value></String>
+  <String><Key>TOTP Secret</Key><Value>gezd gnbv gy3t qojq</Value></String>
   <String><Key>TOTP Settings</Key><Value>60;8</Value></String></Entry>
  <Entry><String><Key>Title</Key><Value>Bad hex</Value></String>
   <String><Key>TimeOtp-Secret-Hex</Key><Value>zz</Value></String>
